@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds everything into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+echo "==> configuring (build/)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+echo "==> building"
+cmake --build build -j "$(nproc)"
