@@ -1,0 +1,98 @@
+#pragma once
+// A named statement on a connection. Open runs a select and fetches every row
+// into memory; rows are changed through Insert/Edit/Post into the update table.
+// Statements are prepared once per attachment and reused. Used by one thread
+// at a time (its connection's). Failures throw EDatabaseError.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/field.h"
+#include "platform/data/param.h"
+
+class TFDConnection;
+struct ColumnInfo;
+
+enum class TDataSetState { Inactive, Browse, Insert, Edit };
+
+class TFDQuery {
+ public:
+  TFDQuery(TFDConnection& connection, std::string name);
+  ~TFDQuery();
+  TFDQuery(const TFDQuery&) = delete;
+  TFDQuery& operator=(const TFDQuery&) = delete;
+
+  const std::string& Name() const { return name_; }
+  // Replaces the statement (closes the query first); ":name" marks a parameter.
+  void SQL(std::string text);
+  const std::string& SQL() const { return sql_; }
+  TParam& ParamByName(std::string_view name);  // case-insensitive; throws for an unknown name
+
+  void Open();   // runs the select; fetches all rows; connects on demand
+  void Close();  // drops rows and an unposted insert/edit; statement and params kept
+  void ExecSQL();  // runs a statement that returns no rows
+  bool Active() const { return state_ != TDataSetState::Inactive; }
+
+  bool IsEmpty() const { return RecordCount() == 0; }
+  bool Eof() const;
+  int RecordCount() const;
+  void First();
+  void Next();
+  int RecNo() const;           // current row, one-based; 0 when none
+  void RecNo(int oneBased);
+
+  TField& FieldByName(std::string_view name);  // case-insensitive; throws EDatabaseError for an unknown name
+  TField* FindField(std::string_view name);
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TField& Fields(int index);
+
+  // Declared fields: the field list a query has even when closed (name, type, width, scale).
+  void DeclareField(std::string name, TFieldType type, int size = 0, int scale = 0);
+
+  // Posted rows go to this table; key columns "MESA;ITEM".
+  void UpdateTable(std::string table, std::string keyFields);
+  // The field takes `next value for generator` at Insert(); a dropped row's number is never reused.
+  void KeyFromGenerator(std::string field, std::string generator);
+
+  void Insert();  // a new row, written by Post with only the fields set
+  void Edit();    // the current row, written by Post with only the changed fields
+  void Post();    // the row stays as the current row
+  void Cancel();
+  TDataSetState State() const { return state_; }
+
+  // Grows on every change of rows, current row or field values (data-aware controls compare it).
+  uint64_t Generation() const { return generation_; }
+
+ private:
+  friend class TField;
+  using Row = std::vector<FieldValue>;
+
+  const FieldValue& CurrentValue(int index) const;
+  void WriteValue(int index, FieldValue value);
+  void Changed() { ++generation_; }
+  void TakeFields(const std::vector<ColumnInfo>& columns);
+  void PostInsert();
+  void PostEdit();
+  const Row* CurrentRow() const;
+
+  TFDConnection& connection_;
+  std::string name_;
+  std::string sql_;
+  std::string positionalSql_;          // the statement with "?" for each parameter
+  std::vector<int> paramOrder_;        // params_ index of each "?"
+  std::vector<std::unique_ptr<TParam>> params_;
+  std::vector<std::unique_ptr<TField>> fields_;
+  bool declared_ = false;              // fields_ were declared, not taken from a result
+  std::vector<Row> rows_;
+  int current_ = -1;                   // rows_ index; -1 when none
+  TDataSetState state_ = TDataSetState::Inactive;
+  Row buffer_;                         // the row being inserted or edited
+  std::vector<bool> touched_;          // fields written since Insert/Edit
+  std::string updateTable_;
+  std::vector<std::string> keyFields_;
+  std::string generatorField_;
+  std::string generator_;
+  uint64_t generation_ = 0;
+};
