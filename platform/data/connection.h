@@ -31,7 +31,8 @@ class TFDConnection {
   void Close();  // commits an open transaction, closes every query (statements kept), detaches
   bool Connected() const;
 
-  void Commit();  // commits the explicit transaction; connects first when closed (nothing to commit)
+  void
+  Commit();  // commits the explicit transaction; connects first when closed (nothing to commit)
   void CommitRetaining();
   void Rollback();
   // Explicit transaction: statements are not committed until Commit or Rollback.

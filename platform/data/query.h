@@ -12,8 +12,10 @@
 #include "platform/data/field.h"
 #include "platform/data/param.h"
 
+class EDatabaseError;
 class TFDConnection;
-struct ColumnInfo;
+struct Argument;
+struct PreparedStatement;
 
 enum class TDataSetState { Inactive, Browse, Insert, Edit };
 
@@ -30,8 +32,8 @@ class TFDQuery {
   const std::string& SQL() const { return sql_; }
   TParam& ParamByName(std::string_view name);  // case-insensitive; throws for an unknown name
 
-  void Open();   // runs the select; fetches all rows; connects on demand
-  void Close();  // drops rows and an unposted insert/edit; statement and params kept
+  void Open();     // runs the select; fetches all rows; connects on demand
+  void Close();    // drops rows and an unposted insert/edit; statement and params kept
   void ExecSQL();  // runs a statement that returns no rows
   bool Active() const { return state_ != TDataSetState::Inactive; }
 
@@ -40,10 +42,11 @@ class TFDQuery {
   int RecordCount() const;
   void First();
   void Next();
-  int RecNo() const;           // current row, one-based; 0 when none
+  int RecNo() const;  // current row, one-based; 0 when none
   void RecNo(int oneBased);
 
-  TField& FieldByName(std::string_view name);  // case-insensitive; throws EDatabaseError for an unknown name
+  TField& FieldByName(
+      std::string_view name);  // case-insensitive; throws EDatabaseError for an unknown name
   TField* FindField(std::string_view name);
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   TField& Fields(int index);
@@ -72,24 +75,30 @@ class TFDQuery {
   const FieldValue& CurrentValue(int index) const;
   void WriteValue(int index, FieldValue value);
   void Changed() { ++generation_; }
-  void TakeFields(const std::vector<ColumnInfo>& columns);
+  void CheckBrowseMode();  // posts a pending insert or edit
+  void MapColumns(const PreparedStatement& prepared);
+  std::vector<Argument> Arguments() const;
   void PostInsert();
   void PostEdit();
-  const Row* CurrentRow() const;
+  int64_t DrawFromGenerator();
+  EDatabaseError Error(std::string_view what) const;  // the layer's refusal, naming the query
 
   TFDConnection& connection_;
   std::string name_;
   std::string sql_;
-  std::string positionalSql_;          // the statement with "?" for each parameter
-  std::vector<int> paramOrder_;        // params_ index of each "?"
+  std::string positionalSql_;    // the statement with "?" for each parameter
+  std::vector<int> paramOrder_;  // params_ index of each "?"
   std::vector<std::unique_ptr<TParam>> params_;
   std::vector<std::unique_ptr<TField>> fields_;
-  bool declared_ = false;              // fields_ were declared, not taken from a result
+  bool declared_ = false;                  // fields_ were declared, not taken from a result
+  const void* mappedStatement_ = nullptr;  // the statement columns_ was worked out for
+  std::vector<int> columns_;               // result column of each field
   std::vector<Row> rows_;
-  int current_ = -1;                   // rows_ index; -1 when none
+  int current_ = -1;  // rows_ index; -1 when none
+  bool eof_ = true;
   TDataSetState state_ = TDataSetState::Inactive;
-  Row buffer_;                         // the row being inserted or edited
-  std::vector<bool> touched_;          // fields written since Insert/Edit
+  Row buffer_;                 // the row being inserted or edited
+  std::vector<bool> touched_;  // fields written since Insert/Edit
   std::string updateTable_;
   std::vector<std::string> keyFields_;
   std::string generatorField_;

@@ -1,0 +1,106 @@
+#include "platform/data/connection.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/data/firebird_attachment.h"
+#include "platform/data/query.h"
+#include "platform/rtl/environment.h"
+
+namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
+TFDConnection::TFDConnection() = default;
+
+TFDConnection::~TFDConnection() = default;
+
+void TFDConnection::Param(std::string_view name, std::string value) {
+  for (auto& [key, current] : params_)
+    if (SameText(key, name)) {
+      current = std::move(value);
+      return;
+    }
+  params_.emplace_back(std::string(name), std::move(value));
+}
+
+std::string TFDConnection::Param(std::string_view name) const {
+  for (const auto& [key, value] : params_)
+    if (SameText(key, name)) return value;
+  return "";
+}
+
+std::string TFDConnection::CodePage() const {
+  std::string codepage = Param("CodePage");
+  if (codepage.empty()) codepage = GetEnvironmentVariable("TRAMONDA_DB_CODEPAGE", "");
+  return codepage.empty() ? "WIN1252" : codepage;
+}
+
+FirebirdAttachment& TFDConnection::Attachment() {
+  if (attachment_ && attachment_->Lost()) attachment_.reset();
+  if (!attachment_)
+    attachment_ = std::make_unique<FirebirdAttachment>(
+        AttachmentString(Param("Database"), Param("Server"), Param("Port"), Param("Protocol")),
+        Param("User_Name"), Param("Password"), CodePage());
+  return *attachment_;
+}
+
+void TFDConnection::Open() { Attachment(); }
+
+void TFDConnection::Close() {
+  if (Connected()) attachment_->Commit();
+  for (TFDQuery* query : queries_) query->Close();
+  attachment_.reset();
+}
+
+bool TFDConnection::Connected() const { return attachment_ && !attachment_->Lost(); }
+
+void TFDConnection::Commit() { Attachment().Commit(); }
+
+void TFDConnection::CommitRetaining() { Attachment().CommitRetaining(); }
+
+void TFDConnection::Rollback() {
+  if (Connected()) attachment_->Rollback();
+}
+
+void TFDConnection::StartTransaction() { Attachment().StartTransaction(); }
+
+bool TFDConnection::InTransaction() const { return Connected() && attachment_->InTransaction(); }
+
+std::string TFDConnection::AttachmentString(std::string_view database, std::string_view server,
+                                            std::string_view port, std::string_view protocol) {
+  const std::string path(database);
+  if (SameText(protocol, "NetBEUI"))
+    return "\\\\" + std::string(server) + "@" + std::string(port) + "\\" + path;
+  if (SameText(protocol, "SPX")) return std::string(server) + "@" + path;
+  if (!server.empty()) return std::string(server) + "/" + std::string(port) + ":" + path;
+  return path;
+}
+
+void TFDConnection::CreateDatabase(const std::string& path) { FirebirdAttachment::Create(path); }
+
+void TFDConnection::ExecSQL(std::string_view sql) { Attachment().ExecuteImmediate(sql); }
+
+TTransactionScope::TTransactionScope(TFDConnection& connection) : connection_(connection) {
+  connection_.StartTransaction();
+}
+
+TTransactionScope::~TTransactionScope() {
+  if (committed_) return;
+  try {
+    connection_.Rollback();
+  } catch (const std::exception&) {  // a lost connection has nothing left to roll back
+  }
+}
+
+void TTransactionScope::Commit() {
+  connection_.Commit();
+  committed_ = true;
+}

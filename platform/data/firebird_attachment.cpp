@@ -1,0 +1,290 @@
+#include "platform/data/firebird_attachment.h"
+
+#include "platform/data/database_error.h"
+#include "platform/rtl/codepage.h"
+
+using namespace Firebird;
+
+namespace {
+
+const unsigned char kWriteTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                   isc_tpb_rec_version, isc_tpb_nowait};
+// Selects outside an explicit transaction: a read-only read-committed
+// transaction holds back no garbage collection, so it is kept open.
+const unsigned char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                  isc_tpb_rec_version, isc_tpb_nowait};
+
+bool MeansLostAttachment(IStatus* status) {
+  const intptr_t* errors = status->getErrors();
+  for (const intptr_t* e = errors; *e != isc_arg_end; e += 2) {
+    if (*e != isc_arg_gds) continue;
+    switch (e[1]) {
+      case isc_network_error:
+      case isc_net_read_err:
+      case isc_net_write_err:
+      case isc_att_shutdown:
+      case isc_shutdown:
+      case isc_conn_lost:
+      case isc_lost_db_connection:
+        return true;
+    }
+  }
+  return false;
+}
+
+EDatabaseError FirebirdError(IUtil* util, IStatus* status, const std::string& codepage) {
+  char text[4096];
+  util->formatStatus(text, sizeof text, status);
+  return EDatabaseError("EFirebirdError", FromCodePage(text, codepage));
+}
+
+template <class T>
+void Release(T*& object) {
+  if (object) object->release();
+  object = nullptr;
+}
+
+IAttachment* AttachOrCreate(bool create, IProvider* provider, IUtil* util,
+                            ThrowStatusWrapper& status, const std::string& name,
+                            const std::string& user, const std::string& password) {
+  IXpbBuilder* dpb = util->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+  try {
+    if (!user.empty()) dpb->insertString(&status, isc_dpb_user_name, user.c_str());
+    if (!password.empty()) dpb->insertString(&status, isc_dpb_password, password.c_str());
+    const unsigned length = dpb->getBufferLength(&status);
+    const unsigned char* buffer = dpb->getBuffer(&status);
+    IAttachment* attachment = create
+                                  ? provider->createDatabase(&status, name.c_str(), length, buffer)
+                                  : provider->attachDatabase(&status, name.c_str(), length, buffer);
+    dpb->dispose();
+    return attachment;
+  } catch (...) {
+    dpb->dispose();
+    throw;
+  }
+}
+
+}  // namespace
+
+FirebirdAttachment::FirebirdAttachment(const std::string& attachmentString, const std::string& user,
+                                       const std::string& password, std::string codepage)
+    : master_(fb_get_master_interface()),
+      util_(master_->getUtilInterface()),
+      status_(master_->getStatus()),
+      codepage_(std::move(codepage)) {
+  try {
+    ToCodePage("", codepage_);
+  } catch (const std::invalid_argument& e) {
+    status_.dispose();
+    throw EDatabaseError("EDatabaseError", std::string("Cannot connect: ") + e.what());
+  }
+  provider_ = master_->getDispatcher();
+  try {
+    attachment_ =
+        AttachOrCreate(false, provider_, util_, status_, attachmentString, user, password);
+  } catch (const FbException& e) {
+    EDatabaseError error = FirebirdError(util_, e.getStatus(), codepage_);
+    provider_->release();
+    status_.dispose();
+    throw error;
+  }
+}
+
+FirebirdAttachment::~FirebirdAttachment() {
+  Drop();
+  provider_->release();
+  status_.dispose();
+}
+
+void FirebirdAttachment::Create(const std::string& path) {
+  IMaster* master = fb_get_master_interface();
+  ThrowStatusWrapper status(master->getStatus());
+  IProvider* provider = master->getDispatcher();
+  try {
+    IAttachment* attachment =
+        AttachOrCreate(true, provider, master->getUtilInterface(), status, path, "", "");
+    attachment->detach(&status);
+  } catch (const FbException& e) {
+    EDatabaseError error = FirebirdError(master->getUtilInterface(), e.getStatus(), "WIN1252");
+    provider->release();
+    status.dispose();
+    throw error;
+  }
+  provider->release();
+  status.dispose();
+}
+
+void FirebirdAttachment::Drop() {
+  const auto politely = [&](auto* object, auto&& call) {
+    if (!object) return;
+    try {
+      call(object);
+    } catch (const FbException&) {
+      object->release();
+    }
+  };
+  for (auto& [sql, prepared] : statements_) {
+    politely(prepared->statement, [&](IStatement* s) { s->free(&status_); });
+    Release(prepared->input);
+    Release(prepared->output);
+  }
+  statements_.clear();
+  politely(explicit_, [&](ITransaction* t) { t->rollback(&status_); });
+  politely(read_, [&](ITransaction* t) { t->commit(&status_); });
+  politely(attachment_, [&](IAttachment* a) { a->detach(&status_); });
+  explicit_ = read_ = nullptr;
+  attachment_ = nullptr;
+}
+
+template <class F>
+auto FirebirdAttachment::Guard(F&& work) -> decltype(work()) {
+  if (lost_) throw EDatabaseError("EDatabaseError", "The connection to the database was lost");
+  try {
+    return work();
+  } catch (const FbException& e) {
+    EDatabaseError error = FirebirdError(util_, e.getStatus(), codepage_);
+    if (MeansLostAttachment(e.getStatus())) {
+      lost_ = true;
+      Drop();
+    }
+    throw error;
+  }
+}
+
+template <class F>
+void FirebirdAttachment::Write(F&& work) {
+  Guard([&] {
+    if (explicit_) return work(explicit_);
+    ITransaction* transaction =
+        attachment_->startTransaction(&status_, sizeof kWriteTpb, kWriteTpb);
+    try {
+      work(transaction);
+      transaction->commit(&status_);
+    } catch (...) {
+      try {
+        transaction->rollback(&status_);
+      } catch (const FbException&) {
+        transaction->release();
+      }
+      throw;
+    }
+  });
+}
+
+ITransaction* FirebirdAttachment::ReadTransaction() {
+  if (explicit_) return explicit_;
+  if (!read_) read_ = attachment_->startTransaction(&status_, sizeof kReadTpb, kReadTpb);
+  return read_;
+}
+
+PreparedStatement& FirebirdAttachment::Prepare(std::string_view sql) {
+  if (auto it = statements_.find(sql); it != statements_.end()) return *it->second;
+  return Guard([&]() -> PreparedStatement& {
+    auto prepared = std::make_unique<PreparedStatement>();
+    prepared->statement =
+        attachment_->prepare(&status_, ReadTransaction(), static_cast<unsigned>(sql.size()),
+                             sql.data(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+    try {
+      prepared->input = prepared->statement->getInputMetadata(&status_);
+      prepared->output = prepared->statement->getOutputMetadata(&status_);
+      prepared->inputs = DescribeSlots(status_, prepared->input);
+      prepared->outputs = DescribeSlots(status_, prepared->output);
+      prepared->inputLength = prepared->input->getMessageLength(&status_);
+      prepared->outputLength = prepared->output->getMessageLength(&status_);
+      const unsigned type = prepared->statement->getType(&status_);
+      prepared->select =
+          type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+    } catch (...) {
+      Release(prepared->input);
+      Release(prepared->output);
+      prepared->statement->release();
+      throw;
+    }
+    return *statements_.emplace(std::string(sql), std::move(prepared)).first->second;
+  });
+}
+
+std::vector<unsigned char> FirebirdAttachment::InputBuffer(const PreparedStatement& prepared,
+                                                           const std::vector<Argument>& params,
+                                                           ITransaction* transaction) {
+  if (params.size() != prepared.inputs.size())
+    throw EDatabaseError("EDatabaseError",
+                         "The statement takes " + std::to_string(prepared.inputs.size()) +
+                             " parameters, " + std::to_string(params.size()) + " given");
+  std::vector<unsigned char> buffer(prepared.inputLength);
+  const MessageContext context{status_, util_, attachment_, transaction, codepage_};
+  for (size_t i = 0; i < params.size(); ++i)
+    WriteSlot(context, prepared.inputs[i], *params[i].value, buffer.data(),
+              "parameter " + std::string(params[i].name));
+  return buffer;
+}
+
+void FirebirdAttachment::Select(
+    PreparedStatement& prepared, const std::vector<Argument>& params,
+    const std::function<void(const MessageContext&, const unsigned char*)>& row) {
+  Guard([&] {
+    ITransaction* transaction = ReadTransaction();
+    std::vector<unsigned char> input = InputBuffer(prepared, params, transaction);
+    std::vector<unsigned char> output(prepared.outputLength);
+    IResultSet* cursor = prepared.statement->openCursor(&status_, transaction, prepared.input,
+                                                        input.data(), prepared.output, 0);
+    const MessageContext context{status_, util_, attachment_, transaction, codepage_};
+    try {
+      while (cursor->fetchNext(&status_, output.data()) == IStatus::RESULT_OK)
+        row(context, output.data());
+      cursor->close(&status_);
+    } catch (...) {
+      cursor->release();
+      throw;
+    }
+  });
+}
+
+uint64_t FirebirdAttachment::Execute(PreparedStatement& prepared,
+                                     const std::vector<Argument>& params) {
+  uint64_t changed = 0;
+  Write([&](ITransaction* transaction) {
+    std::vector<unsigned char> input = InputBuffer(prepared, params, transaction);
+    std::vector<unsigned char> output(prepared.outputLength);
+    if (prepared.select) {  // rows are run through and dropped
+      IResultSet* cursor = prepared.statement->openCursor(&status_, transaction, prepared.input,
+                                                          input.data(), prepared.output, 0);
+      while (cursor->fetchNext(&status_, output.data()) == IStatus::RESULT_OK) {
+      }
+      cursor->close(&status_);
+    } else {
+      prepared.statement->execute(&status_, transaction, prepared.input, input.data(),
+                                  prepared.output, output.data());
+    }
+    changed = prepared.statement->getAffectedRecords(&status_);
+  });
+  return changed;
+}
+
+void FirebirdAttachment::ExecuteImmediate(std::string_view sql) {
+  Write([&](ITransaction* transaction) {
+    attachment_->execute(&status_, transaction, static_cast<unsigned>(sql.size()), sql.data(),
+                         SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+void FirebirdAttachment::StartTransaction() {
+  if (explicit_) throw EDatabaseError("EDatabaseError", "A transaction is already active");
+  Guard([&] { explicit_ = attachment_->startTransaction(&status_, sizeof kWriteTpb, kWriteTpb); });
+}
+
+void FirebirdAttachment::Commit() {
+  if (!explicit_) return;
+  Guard([&] { explicit_->commit(&status_); });
+  explicit_ = nullptr;
+}
+
+void FirebirdAttachment::CommitRetaining() {
+  if (explicit_) Guard([&] { explicit_->commitRetaining(&status_); });
+}
+
+void FirebirdAttachment::Rollback() {
+  if (!explicit_) return;
+  Guard([&] { explicit_->rollback(&status_); });
+  explicit_ = nullptr;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The Firebird side of one connection: the attachment, its transactions and
+// its prepared statements (prepared once, kept while the attachment lives).
+// Every failure of the database becomes EDatabaseError("EFirebirdError", its
+// message); one that means the attachment is gone also marks it Lost().
+// Internal to platform/data; one thread at a time.
+#include <firebird/Interface.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/data/message_codec.h"
+
+// A parameter value on its way into a statement; the name is for messages.
+struct Argument {
+  std::string_view name;
+  const FieldValue* value;
+};
+
+// A statement prepared on the attachment, with the layout of its messages.
+struct PreparedStatement {
+  Firebird::IStatement* statement = nullptr;
+  Firebird::IMessageMetadata* input = nullptr;  // every slot nullable
+  Firebird::IMessageMetadata* output = nullptr;
+  std::vector<Slot> inputs, outputs;
+  unsigned inputLength = 0, outputLength = 0;
+  bool select = false;
+};
+
+class FirebirdAttachment {
+ public:
+  FirebirdAttachment(const std::string& attachmentString, const std::string& user,
+                     const std::string& password, std::string codepage);
+  ~FirebirdAttachment();  // rolls back an explicit transaction and detaches; errors are dropped
+  FirebirdAttachment(const FirebirdAttachment&) = delete;
+  FirebirdAttachment& operator=(const FirebirdAttachment&) = delete;
+
+  static void Create(const std::string& path);
+
+  bool Lost() const { return lost_; }
+  const std::string& CodePage() const { return codepage_; }
+
+  PreparedStatement& Prepare(std::string_view sql);
+
+  // Runs a select and hands each fetched row's buffer to `row` (read in the
+  // context given). Outside an explicit transaction it reads committed data.
+  void Select(PreparedStatement& prepared, const std::vector<Argument>& params,
+              const std::function<void(const MessageContext&, const unsigned char*)>& row);
+  // Runs a statement that returns no rows; the number of rows it changed.
+  uint64_t Execute(PreparedStatement& prepared, const std::vector<Argument>& params);
+  void ExecuteImmediate(std::string_view sql);  // without parameters, not kept
+
+  void StartTransaction();
+  bool InTransaction() const { return explicit_ != nullptr; }
+  void Commit();  // the explicit transaction, if any
+  void CommitRetaining();
+  void Rollback();
+
+ private:
+  template <class F>
+  auto Guard(F&& work) -> decltype(work());
+  // Runs work in the explicit transaction, or in one of its own committed after it.
+  template <class F>
+  void Write(F&& work);
+  Firebird::ITransaction* ReadTransaction();
+  Firebird::ITransaction* StartWriteTransaction();
+  std::vector<unsigned char> InputBuffer(const PreparedStatement& prepared,
+                                         const std::vector<Argument>& params,
+                                         Firebird::ITransaction* transaction);
+  void Drop();  // releases everything, politely when the attachment still answers
+
+  Firebird::IMaster* master_;
+  Firebird::IUtil* util_;
+  Firebird::ThrowStatusWrapper status_;
+  Firebird::IProvider* provider_ = nullptr;
+  Firebird::IAttachment* attachment_ = nullptr;
+  Firebird::ITransaction* read_ = nullptr;      // read-only, kept: selects outside a transaction
+  Firebird::ITransaction* explicit_ = nullptr;  // StartTransaction .. Commit/Rollback
+  std::string codepage_;
+  bool lost_ = false;
+
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<PreparedStatement>, Hash, std::equal_to<>>
+      statements_;
+};

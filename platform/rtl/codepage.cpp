@@ -1,0 +1,126 @@
+#include "platform/rtl/codepage.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace {
+
+// The 256 characters of one code page, built once through iconv.
+struct CodePageTable {
+  std::array<std::string, 256> toUtf8;          // "?" for a byte with no character
+  std::unordered_map<char32_t, char> fromUtf8;  // code point -> byte
+};
+
+std::string IconvName(std::string_view codepage) {
+  std::string name(codepage);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (name.starts_with("WIN")) return "CP" + name.substr(3);
+  if (name.starts_with("DOS")) return "CP" + name.substr(3);
+  if (name.starts_with("ISO8859_")) return "ISO-8859-" + name.substr(8);
+  return name;
+}
+
+// The code point of one well-formed UTF-8 sequence.
+char32_t DecodeUtf8(std::string_view s) {
+  const unsigned char lead = static_cast<unsigned char>(s[0]);
+  char32_t cp = s.size() == 1   ? lead
+                : s.size() == 2 ? lead & 0x1F
+                : s.size() == 3 ? lead & 0x0F
+                                : lead & 0x07;
+  for (size_t k = 1; k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+  return cp;
+}
+
+std::unique_ptr<CodePageTable> BuildTable(std::string_view codepage) {
+  iconv_t cd = iconv_open("UTF-8", IconvName(codepage).c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    throw std::invalid_argument("unknown code page '" + std::string(codepage) + "'");
+  auto table = std::make_unique<CodePageTable>();
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b), out[8];
+    char* inPtr = &in;
+    char* outPtr = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || outPtr == out) {
+      table->toUtf8[b] = "?";
+      continue;
+    }
+    const std::string_view utf8(out, outPtr - out);
+    table->toUtf8[b] = std::string(utf8);
+    table->fromUtf8.emplace(DecodeUtf8(utf8), in);
+  }
+  iconv_close(cd);
+  return table;
+}
+
+const CodePageTable& Table(std::string_view codepage) {
+  thread_local std::string lastName;
+  thread_local const CodePageTable* last = nullptr;
+  if (last && lastName == codepage) return *last;
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<CodePageTable>, std::less<>> tables;
+  std::lock_guard lock(mutex);
+  auto it = tables.find(codepage);
+  if (it == tables.end()) it = tables.emplace(std::string(codepage), BuildTable(codepage)).first;
+  lastName = codepage;
+  last = it->second.get();
+  return *last;
+}
+
+bool Ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Length of the UTF-8 sequence starting at s[i], or 0 when malformed.
+size_t SequenceLength(std::string_view s, size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(s[i]);
+  const size_t n = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string ToCodePage(std::string_view utf8, std::string_view codepage) {
+  const CodePageTable& table = Table(codepage);
+  if (Ascii(utf8)) return std::string(utf8);
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      bytes += utf8[i++];
+      continue;
+    }
+    const size_t n = SequenceLength(utf8, i);
+    if (n == 0) {
+      bytes += '?';
+      ++i;
+      continue;
+    }
+    const auto it = table.fromUtf8.find(DecodeUtf8(utf8.substr(i, n)));
+    bytes += it == table.fromUtf8.end() ? '?' : it->second;
+    i += n;
+  }
+  return bytes;
+}
+
+std::string FromCodePage(std::string_view bytes, std::string_view codepage) {
+  const CodePageTable& table = Table(codepage);
+  if (Ascii(bytes)) return std::string(bytes);
+  std::string utf8;
+  utf8.reserve(bytes.size() + bytes.size() / 2);
+  for (unsigned char b : bytes) utf8 += table.toUtf8[b];
+  return utf8;
+}
