@@ -1,0 +1,188 @@
+// The connection on a fresh embedded database: automatic commit, explicit and
+// scoped transactions, closing, a lost attachment and connect failures.
+#include "platform/data/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/data/database_error.h"
+#include "platform/data/query.h"
+#include "tests/data/scratch_database.h"
+
+namespace {
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  ConnectionTest() {
+    database_.Configure(connection_);
+    database_.Configure(other_);
+  }
+
+  static int Count(TFDConnection& connection) {
+    TFDQuery query(connection, "count");
+    query.SQL("select count(*) from mesas");
+    query.Open();
+    return query.Fields(0).AsInteger();
+  }
+
+  static void Insert(TFDConnection& connection, const std::string& mesa) {
+    TFDQuery query(connection, "insert");
+    query.SQL("insert into mesas (mesa) values (:mesa)");
+    query.ParamByName("mesa").AsString(mesa);
+    query.ExecSQL();
+  }
+
+  ScratchDatabase database_{"create table mesas (mesa varchar(40) not null primary key)"};
+  TFDConnection connection_;
+  TFDConnection other_;  // another session on the same database
+};
+
+TEST_F(ConnectionTest, ConnectsOnDemandAndCommitsEachStatementOnItsOwn) {
+  EXPECT_FALSE(connection_.Connected());
+  connection_.Commit();  // connects; nothing to commit
+  EXPECT_TRUE(connection_.Connected());
+  EXPECT_FALSE(connection_.InTransaction());
+  Insert(connection_, "1");
+  EXPECT_EQ(Count(other_), 1);
+}
+
+TEST_F(ConnectionTest, AnExplicitTransactionIsSeenByOthersOnlyAfterCommit) {
+  connection_.StartTransaction();
+  EXPECT_TRUE(connection_.InTransaction());
+  EXPECT_THROW(connection_.StartTransaction(), EDatabaseError);
+  Insert(connection_, "1");
+  EXPECT_EQ(Count(connection_), 1);  // its own work
+  EXPECT_EQ(Count(other_), 0);
+  connection_.CommitRetaining();
+  EXPECT_TRUE(connection_.InTransaction());
+  EXPECT_EQ(Count(other_), 1);
+  Insert(connection_, "2");
+  connection_.Rollback();
+  EXPECT_FALSE(connection_.InTransaction());
+  EXPECT_EQ(Count(other_), 1);
+  connection_.StartTransaction();
+  Insert(connection_, "3");
+  connection_.Commit();
+  EXPECT_EQ(Count(other_), 2);
+}
+
+TEST_F(ConnectionTest, ATransactionScopeRollsBackWhenAnExceptionEscapes) {
+  try {
+    TTransactionScope scope(connection_);
+    Insert(connection_, "1");
+    Insert(connection_, "1");  // the key exists: the database refuses
+    scope.Commit();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ClassName(), "EFirebirdError");
+  }
+  EXPECT_FALSE(connection_.InTransaction());
+  EXPECT_EQ(Count(other_), 0);  // the first insert went too
+  {
+    TTransactionScope scope(connection_);
+    Insert(connection_, "2");
+    scope.Commit();
+  }
+  EXPECT_EQ(Count(other_), 1);
+}
+
+TEST_F(ConnectionTest, CloseCommitsClosesEveryQueryAndKeepsStatements) {
+  Insert(connection_, "1");
+  TFDQuery query(connection_, "qryLogin");
+  query.SQL("select mesa from mesas");
+  query.Open();
+  connection_.StartTransaction();
+  Insert(connection_, "2");
+  connection_.Close();
+  EXPECT_FALSE(connection_.Connected());
+  EXPECT_FALSE(query.Active());
+  EXPECT_EQ(query.FieldByName("MESA").AsString(), "");
+  EXPECT_EQ(Count(other_), 2);  // the open transaction was committed
+  query.Open();                 // the same statement, connecting again
+  EXPECT_EQ(query.RecordCount(), 2);
+}
+
+TEST_F(ConnectionTest, ALostAttachmentFailsClearlyAndTheNextOpenConnectsAgain) {
+  TFDQuery query(connection_, "Query");
+  query.SQL("select current_connection as id from rdb$database");
+  query.Open();
+  const int id = query.FieldByName("ID").AsInteger();
+
+  TFDQuery kill(other_, "kill");
+  kill.SQL("delete from mon$attachments where mon$attachment_id = :id");
+  kill.ParamByName("id").AsInteger(id);
+  kill.ExecSQL();
+
+  query.Close();
+  try {
+    query.Open();
+    FAIL() << "the killed attachment still answered";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ClassName(), "EFirebirdError");
+    EXPECT_NE(e.Message().find("shutdown"), std::string::npos) << e.Message();
+  }
+  EXPECT_FALSE(connection_.Connected());
+  EXPECT_FALSE(query.Active());
+  query.Open();
+  EXPECT_TRUE(connection_.Connected());
+  EXPECT_NE(query.FieldByName("ID").AsInteger(), id);
+}
+
+TEST_F(ConnectionTest, ConnectFailuresAreClearErrors) {
+  struct Case {
+    const char* param;
+    const char* value;
+    const char* className;
+    const char* inMessage;
+  } cases[] = {
+      {"Database", "/nonexistent/folder/x.fdb", "EFirebirdError", "/nonexistent/folder/x.fdb"},
+      {"CodePage", "NO_SUCH_PAGE", "EDatabaseError", "NO_SUCH_PAGE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TFDConnection connection;
+    database_.Configure(connection);
+    connection.Param(c.param, c.value);
+    EXPECT_EQ(connection.Param(c.param), c.value);
+    try {
+      connection.Open();
+      ADD_FAILURE() << "connected";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.ClassName(), c.className);
+      EXPECT_NE(e.Message().find(c.inMessage), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(connection.Connected());
+  }
+}
+
+TEST_F(ConnectionTest, ParamsAreNamedWithoutCase) {
+  TFDConnection connection;
+  EXPECT_EQ(connection.Param("Server"), "");
+  connection.Param("server", "host1");
+  connection.Param("SERVER", "host2");
+  EXPECT_EQ(connection.Param("Server"), "host2");
+}
+
+TEST(AttachmentString, FollowsTheProtocolAndServer) {
+  struct Case {
+    const char *server, *protocol, *expected;
+  } cases[] = {
+      {"localhost", "Local", "localhost/3050:c:\\dados\\estoque.fdb"},
+      {"srv", "TCPIP", "srv/3050:c:\\dados\\estoque.fdb"},
+      {"srv", "tcpip", "srv/3050:c:\\dados\\estoque.fdb"},
+      {"srv", "anything", "srv/3050:c:\\dados\\estoque.fdb"},
+      {"srv", "NetBEUI", "\\\\srv@3050\\c:\\dados\\estoque.fdb"},
+      {"srv", "netbeui", "\\\\srv@3050\\c:\\dados\\estoque.fdb"},
+      {"srv", "SPX", "srv@c:\\dados\\estoque.fdb"},
+      {"srv", "spx", "srv@c:\\dados\\estoque.fdb"},
+      {"", "Local", "c:\\dados\\estoque.fdb"},
+      {"", "local", "c:\\dados\\estoque.fdb"},
+      {"", "anything", "c:\\dados\\estoque.fdb"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(
+        TFDConnection::AttachmentString("c:\\dados\\estoque.fdb", c.server, "3050", c.protocol),
+        c.expected)
+        << c.server << " " << c.protocol;
+}
+
+}  // namespace
