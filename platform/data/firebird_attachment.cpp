@@ -143,7 +143,17 @@ auto FirebirdAttachment::Guard(F&& work) -> decltype(work()) {
     return work();
   } catch (const FbException& e) {
     EDatabaseError error = FirebirdError(util_, e.getStatus(), codepage_);
-    if (MeansLostAttachment(e.getStatus())) {
+    bool lost = MeansLostAttachment(e.getStatus());
+    if (!lost) {
+      // Over the network a killed attachment may first show as another error.
+      try {
+        attachment_->ping(&status_);
+      } catch (const FbException& ping) {
+        lost = true;
+        error = FirebirdError(util_, ping.getStatus(), codepage_);
+      }
+    }
+    if (lost) {
       lost_ = true;
       Drop();
     }

@@ -1,0 +1,67 @@
+#!/bin/sh
+# A private Firebird server on 127.0.0.1 for the tests that attach over TCP/IP.
+#   loopback_server.sh start DIR   makes DIR its root (config, security database with
+#                                  SYSDBA/plumtiger, an empty loopback.fdb), starts it on a
+#                                  free port and writes the port to DIR/port
+#   loopback_server.sh stop DIR    stops that server by its pid and removes DIR
+# Nothing outside DIR changes; the system's own server, if any, is left alone.
+set -eu
+action=$1
+dir=$2
+system=/usr/lib/x86_64-linux-gnu/firebird/3.0
+
+free_port() {
+  used=$(ss -Htan | awk '{print $4}' | sed 's/.*://' | sort -u)
+  port=$(( 20000 + $$ % 20000 ))
+  while echo "$used" | grep -qx "$port"; do port=$((port + 1)); done
+  echo "$port"
+}
+
+case $action in
+start)
+  [ -f "$dir/pid" ] && kill "$(cat "$dir/pid")" 2>/dev/null || true
+  rm -rf "$dir"
+  mkdir -p "$dir/lock"
+  port=$(free_port)
+  cat > "$dir/firebird.conf" <<CONF
+RemoteBindAddress = 127.0.0.1
+RemoteServicePort = $port
+SecurityDatabase = $dir/security3.fdb
+ServerMode = Super
+CONF
+  : > "$dir/databases.conf"
+  cp "$system/plugins.conf" "$dir/plugins.conf"
+  for item in firebird.msg intl plugins; do ln -s "$system/$item" "$dir/$item"; done
+  export FIREBIRD="$dir" FIREBIRD_LOCK="$dir/lock"
+  isql-fb -q > "$dir/setup.log" 2>&1 <<SQL
+create database '$dir/security3.fdb';
+create or alter user SYSDBA password 'plumtiger';
+commit;
+SQL
+  /usr/sbin/firebird > "$dir/server.log" 2>&1 &
+  echo $! > "$dir/pid"
+  tries=0
+  until ss -Hltn "sport = :$port" | grep -q LISTEN; do
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && { echo "the loopback server did not start" >&2; cat "$dir/server.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  isql-fb -q -user SYSDBA -password plumtiger >> "$dir/setup.log" 2>&1 <<SQL
+create database '127.0.0.1/$port:$dir/loopback.fdb';
+SQL
+  echo "$port" > "$dir/port"
+  ;;
+stop)
+  if [ -f "$dir/pid" ]; then
+    pid=$(cat "$dir/pid")
+    kill "$pid" 2>/dev/null || true
+    tries=0
+    while kill -0 "$pid" 2>/dev/null && [ $tries -lt 100 ]; do tries=$((tries + 1)); sleep 0.1; done
+  fi
+  rm -rf "$dir"
+  ;;
+*)
+  echo "usage: $0 start|stop DIR" >&2
+  exit 2
+  ;;
+esac
