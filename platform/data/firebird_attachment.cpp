@@ -214,19 +214,17 @@ PreparedStatement& FirebirdAttachment::Prepare(std::string_view sql) {
   });
 }
 
-std::vector<unsigned char> FirebirdAttachment::InputBuffer(const PreparedStatement& prepared,
-                                                           const std::vector<Argument>& params,
-                                                           ITransaction* transaction) {
+void FirebirdAttachment::FillInput(PreparedStatement& prepared, const std::vector<Argument>& params,
+                                   ITransaction* transaction) {
   if (params.size() != prepared.inputs.size())
     throw EDatabaseError("EDatabaseError",
                          "The statement takes " + std::to_string(prepared.inputs.size()) +
                              " parameters, " + std::to_string(params.size()) + " given");
-  std::vector<unsigned char> buffer(prepared.inputLength);
+  std::vector<unsigned char>& buffer = prepared.inBuffer;
+  buffer.assign(prepared.inputLength, 0);
   const MessageContext context{status_, util_, attachment_, transaction, codepage_};
   for (size_t i = 0; i < params.size(); ++i)
-    WriteSlot(context, prepared.inputs[i], *params[i].value, buffer.data(),
-              "parameter " + std::string(params[i].name));
-  return buffer;
+    WriteSlot(context, prepared.inputs[i], *params[i].value, buffer.data(), params[i].name);
 }
 
 void FirebirdAttachment::Select(
@@ -234,10 +232,12 @@ void FirebirdAttachment::Select(
     const std::function<void(const MessageContext&, const unsigned char*)>& row) {
   Guard([&] {
     ITransaction* transaction = ReadTransaction();
-    std::vector<unsigned char> input = InputBuffer(prepared, params, transaction);
-    std::vector<unsigned char> output(prepared.outputLength);
+    FillInput(prepared, params, transaction);
+    unsigned char* input = prepared.inBuffer.data();
+    std::vector<unsigned char>& output = prepared.outBuffer;
+    output.resize(prepared.outputLength);
     IResultSet* cursor = prepared.statement->openCursor(&status_, transaction, prepared.input,
-                                                        input.data(), prepared.output, 0);
+                                                        input, prepared.output, 0);
     const MessageContext context{status_, util_, attachment_, transaction, codepage_};
     try {
       while (cursor->fetchNext(&status_, output.data()) == IStatus::RESULT_OK)
@@ -254,17 +254,19 @@ uint64_t FirebirdAttachment::Execute(PreparedStatement& prepared,
                                      const std::vector<Argument>& params) {
   uint64_t changed = 0;
   Write([&](ITransaction* transaction) {
-    std::vector<unsigned char> input = InputBuffer(prepared, params, transaction);
-    std::vector<unsigned char> output(prepared.outputLength);
+    FillInput(prepared, params, transaction);
+    unsigned char* input = prepared.inBuffer.data();
+    std::vector<unsigned char>& output = prepared.outBuffer;
+    output.resize(prepared.outputLength);
     if (prepared.select) {  // rows are run through and dropped
       IResultSet* cursor = prepared.statement->openCursor(&status_, transaction, prepared.input,
-                                                          input.data(), prepared.output, 0);
+                                                          input, prepared.output, 0);
       while (cursor->fetchNext(&status_, output.data()) == IStatus::RESULT_OK) {
       }
       cursor->close(&status_);
     } else {
-      prepared.statement->execute(&status_, transaction, prepared.input, input.data(),
-                                  prepared.output, output.data());
+      prepared.statement->execute(&status_, transaction, prepared.input, input, prepared.output,
+                                  output.data());
     }
     changed = prepared.statement->getAffectedRecords(&status_);
   });

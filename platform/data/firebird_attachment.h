@@ -29,6 +29,7 @@ struct PreparedStatement {
   std::vector<Slot> inputs, outputs;
   unsigned inputLength = 0, outputLength = 0;
   bool select = false;
+  std::vector<unsigned char> inBuffer, outBuffer;  // reused by every run
 };
 
 class FirebirdAttachment {
@@ -68,9 +69,9 @@ class FirebirdAttachment {
   void Write(F&& work);
   Firebird::ITransaction* ReadTransaction();
   Firebird::ITransaction* StartWriteTransaction();
-  std::vector<unsigned char> InputBuffer(const PreparedStatement& prepared,
-                                         const std::vector<Argument>& params,
-                                         Firebird::ITransaction* transaction);
+  // Fills prepared.inBuffer from the arguments.
+  void FillInput(PreparedStatement& prepared, const std::vector<Argument>& params,
+                 Firebird::ITransaction* transaction);
   void Drop();  // releases everything, politely when the attachment still answers
 
   Firebird::IMaster* master_;

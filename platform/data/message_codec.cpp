@@ -196,14 +196,14 @@ ColumnInfo ColumnOf(const Slot& slot) {
 }
 
 void WriteSlot(const MessageContext& context, const Slot& slot, const FieldValue& value,
-               unsigned char* buffer, std::string_view what) {
+               unsigned char* buffer, std::string_view name) {
   const bool null = std::holds_alternative<std::monostate>(value);
   Put<int16_t>(buffer + slot.nullOffset, null ? -1 : 0);
   if (null) return;
   try {
     Write(context, slot, value, buffer + slot.offset);
   } catch (const std::logic_error& e) {  // invalid_argument, out_of_range
-    throw EDatabaseError("EDatabaseError", "Cannot write " + std::string(what) + ": " + e.what());
+    throw EDatabaseError("EDatabaseError", "Cannot write '" + std::string(name) + "': " + e.what());
   }
 }
 

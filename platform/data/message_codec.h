@@ -44,9 +44,10 @@ struct MessageContext {
 
 // Converts the value to the slot's type and stores it: text in the code page
 // cut to the slot's width, exact decimals cut to its scale, FLOAT in single
-// precision. A value the slot cannot hold throws EDatabaseError naming `what`.
+// precision. A value the slot cannot hold throws EDatabaseError naming the
+// parameter or column `name`.
 void WriteSlot(const MessageContext& context, const Slot& slot, const FieldValue& value,
-               unsigned char* buffer, std::string_view what);
+               unsigned char* buffer, std::string_view name);
 // The slot's value: text in UTF-8 (CHAR without its trailing blanks), whole
 // numbers as int64, scaled ones as Decimal, text blobs as text, others as bytes.
 FieldValue ReadSlot(const MessageContext& context, const Slot& slot, const unsigned char* buffer);
