@@ -1,0 +1,26 @@
+#pragma once
+// The order review: the current table's unsent items, with "Cancelar Item",
+// "Inserir Item" (back to the group menu), "Cancelar Pedido" and
+// "Confirmar Pedido", which books them all and queues them for printing.
+#include "platform/web/form.h"
+
+class TfrmFecharPedido : public TUnimForm {
+ public:
+  explicit TfrmFecharPedido(TUniSession& session);
+
+  TUnimDBGrid* UnimDBGrid1;        // qryItensPedido: "Cód.", "Produto", "Qtde"
+  TUnimButton* UnimButton2;        // "Cancelar Item"
+  TUnimButton* UnimButton3;        // "Inserir Item"
+  TUnimButton* UnimButton1;        // "Cancelar Pedido"
+  TUnimButton* btConfirmarPedido;  // "Confirmar Pedido"
+
+ private:
+  void UnimFormShow();
+  void UnimButton2Click();
+  void UnimButton3Click();
+  void UnimButton1Click();
+  void btConfirmarPedidoClick();
+};
+
+// The session's review screen, created on first use.
+TfrmFecharPedido& frmFecharPedido();
