@@ -1,5 +1,9 @@
 #include "platform/data/firebird_attachment.h"
 
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
 #include "platform/data/database_error.h"
 #include "platform/rtl/codepage.h"
 
@@ -64,7 +68,21 @@ IAttachment* AttachOrCreate(bool create, IProvider* provider, IUtil* util,
   }
 }
 
+// Attachments still alive when the process exits are detached before the
+// engine shuts down (it logs an unclean shutdown otherwise).
+// Never destroyed: static destructors may still detach after exit handlers ran.
+std::mutex& liveMutex = *new std::mutex;
+std::set<FirebirdAttachment*>& live = *new std::set<FirebirdAttachment*>;
+
 }  // namespace
+
+void FirebirdAttachment::DetachAllAtExit() {
+  std::lock_guard lock(liveMutex);
+  for (FirebirdAttachment* attachment : live) {
+    attachment->Drop();
+    attachment->lost_ = true;
+  }
+}
 
 FirebirdAttachment::FirebirdAttachment(const std::string& attachmentString, const std::string& user,
                                        const std::string& password, std::string codepage)
@@ -88,9 +106,17 @@ FirebirdAttachment::FirebirdAttachment(const std::string& attachmentString, cons
     status_.dispose();
     throw error;
   }
+  std::lock_guard lock(liveMutex);
+  live.insert(this);
+  static std::once_flag registered;  // after the engine's own exit handler, so it runs first
+  std::call_once(registered, [] { std::atexit(DetachAllAtExit); });
 }
 
 FirebirdAttachment::~FirebirdAttachment() {
+  {
+    std::lock_guard lock(liveMutex);
+    live.erase(this);
+  }
   Drop();
   provider_->release();
   status_.dispose();

@@ -41,6 +41,7 @@ class FirebirdAttachment {
   FirebirdAttachment& operator=(const FirebirdAttachment&) = delete;
 
   static void Create(const std::string& path);
+  static void DetachAllAtExit();
 
   bool Lost() const { return lost_; }
   const std::string& CodePage() const { return codepage_; }

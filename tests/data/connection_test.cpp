@@ -128,6 +128,40 @@ TEST_F(ConnectionTest, ALostAttachmentFailsClearlyAndTheNextOpenConnectsAgain) {
   EXPECT_NE(query.FieldByName("ID").AsInteger(), id);
 }
 
+TEST_F(ConnectionTest, StatementsArePreparedOncePerAttachment) {
+  TFDQuery query(connection_, "Query");
+  query.SQL("select current_connection as id from mesas where mesa = cast(:mesa as varchar(8191))");
+  const auto reopen = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      query.Close();
+      query.ParamByName("mesa").AsString(std::to_string(i));
+      query.Open();
+    }
+  };
+  const auto prepared = [&] {  // seen from another attachment, in a fresh monitoring snapshot
+    TFDQuery count(other_, "count");
+    count.SQL(
+        "select count(*) || ' ' || min(s.mon$statement_id) || '-' || max(s.mon$statement_id)"
+        " from mon$statements s join mon$attachments a"
+        " on a.mon$attachment_id = s.mon$attachment_id"
+        " where a.mon$attachment_id <> current_connection and a.mon$system_flag = 0");
+    other_.StartTransaction();
+    count.Open();
+    const std::string statements = count.Fields(0).AsString();
+    other_.Commit();
+    return statements;
+  };
+  reopen(1);
+  const std::string once = prepared();
+  reopen(5);
+  EXPECT_EQ(prepared(), once);  // the same statements, none new
+  Insert(connection_, "1");
+  const std::string withInsert = prepared();
+  EXPECT_NE(withInsert, once);
+  Insert(connection_, "2");
+  EXPECT_EQ(prepared(), withInsert);
+}
+
 TEST_F(ConnectionTest, ConnectFailuresAreClearErrors) {
   struct Case {
     const char* param;
