@@ -1,0 +1,59 @@
+#pragma once
+// Grids bound to a query: every row at once, one cell per column. A tap on a
+// row makes it the query's current row, then OnClick runs. A picture column
+// shows a blob field's picture through its own URL of the session. The query
+// must outlive the screen. TUnimDBListGrid is the same as a plain list.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/web/control.h"
+
+class TFDQuery;
+
+struct TUnimDBGridColumn {
+  std::string Title;
+  std::string FieldName;
+  TAlignment Alignment = taLeftJustify;
+  TAlignment TitleAlignment = taLeftJustify;
+  std::string DisplayFormat;  // e.g. ",0.00"; empty: the field's own display text
+  bool Picture = false;       // the field holds a picture
+  int Width = 0;              // CSS pixels; 0 shares the rest
+};
+
+class TUnimDBGrid : public TUnimControl {
+ public:
+  using TUnimControl::TUnimControl;
+  ~TUnimDBGrid() override;
+  void DataSet(TFDQuery* query);
+  TFDQuery* DataSet() const { return query_; }
+  // A new last column; set the rest of it through the reference, before the first showing.
+  TUnimDBGridColumn& AddColumn(std::string title, std::string fieldName);
+  void Striped(bool striped) { Set(striped_, striped); }
+  // Style classes of the grid's element ("loading loading-indicator").
+  void CssClass(std::string classes) { Set(cssClass_, std::move(classes)); }
+  std::function<void()> OnClick;
+
+  const char* Kind() const override { return "dbgrid"; }
+  bool NeedsRender() const override;
+  void Render(nlohmann::json& out) override;
+  bool HandleEvent(std::string_view event, const nlohmann::json& args) override;
+
+ private:
+  nlohmann::json Rows();
+  std::string Cell(const TUnimDBGridColumn& column);
+
+  TFDQuery* query_ = nullptr;
+  std::deque<TUnimDBGridColumn> columns_;
+  bool striped_ = false;
+  std::string cssClass_;
+  uint64_t renderedGeneration_ = 0;
+};
+
+class TUnimDBListGrid : public TUnimDBGrid {
+ public:
+  using TUnimDBGrid::TUnimDBGrid;
+  const char* Kind() const override { return "dblistgrid"; }
+};

@@ -1,0 +1,47 @@
+#include "platform/web/edit.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/rtl/upper_case.h"
+
+std::string TUnimEdit::Normalized(std::string text) const {
+  return charCase_ == ecUpperCase ? UpperCase(text) : text;
+}
+
+void TUnimEdit::Text(std::string text) { TUnimControl::Text(Normalized(std::move(text))); }
+
+void TUnimEdit::CharCase(TEditCharCase charCase) {
+  Set(charCase_, charCase);
+  TUnimControl::Text(Normalized(TUnimControl::Text()));
+}
+
+void TUnimEdit::Render(nlohmann::json& out) {
+  TUnimControl::Render(out);
+  out["emptyText"] = emptyText_;
+  out["upper"] = charCase_ == ecUpperCase;
+  out["password"] = passwordChar_ != 0;
+  out["readOnly"] = readOnly_;
+  out["inputType"] = inputType_ == itNumber ? "number" : "text";
+  out["onChange"] = static_cast<bool>(OnChange);
+}
+
+void TUnimEdit::ApplyValue(const nlohmann::json& value) {
+  if (readOnly_ || !value.is_string()) return;
+  const std::string typed = value.get<std::string>();
+  std::string kept = Normalized(typed);
+  const bool differs = kept != typed;  // the browser must show what the server keeps
+  Typed(std::move(kept));
+  if (differs) Changed();
+}
+
+void TUnimEdit::Typed(std::string text) {
+  const bool changed = NeedsRender();
+  TUnimControl::Text(std::move(text));
+  if (!changed) Rendered();  // the browser shows it already
+}
+
+bool TUnimEdit::HandleEvent(std::string_view event, const nlohmann::json&) {
+  if (event != "change") return false;
+  if (OnChange) OnChange();
+  return true;
+}

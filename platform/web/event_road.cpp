@@ -1,0 +1,127 @@
+#include "platform/web/event_road.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/web/form.h"
+#include "platform/web/renderer.h"
+
+namespace {
+
+using nlohmann::json;
+
+EventAnswer Error(int status, const std::string& message) {
+  return {status, ToText(json{{"error", message}})};
+}
+
+TUnimForm* OpenForm(TUniSession& session, const json& id) {
+  if (!id.is_number_integer()) return nullptr;
+  TUnimForm* form = session.Forms().ById(id.get<int>());
+  return form && form->Shown() ? form : nullptr;
+}
+
+std::string Text(const json& event, const char* key) {
+  auto it = event.find(key);
+  return it != event.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The screens' values before the handler: what the browser changed since its last event.
+bool ApplyValues(TUniSession& session, const json& values) {
+  if (!values.is_array()) return true;
+  bool ok = true;
+  for (const json& v : values) {
+    if (!v.is_object()) continue;
+    TUnimForm* form = OpenForm(session, v.value("form", json()));
+    TUnimControl* control = form ? form->FindComponent(Text(v, "control")) : nullptr;
+    if (!control || !control->Reachable() || !v.contains("value")) continue;
+    if (!RunGuarded(session, form->Id(), [&] { control->ApplyValue(v["value"]); })) ok = false;
+  }
+  return ok;
+}
+
+// Runs the event; the framework's refusal text when it may not run.
+std::string Run(TUniSession& session, const json& event) {
+  if (event.contains("box")) {
+    const json& id = event["box"];
+    const auto& open = session.Boxes().Open();
+    auto box = std::find_if(open.begin(), open.end(), [&](const TMessageBox& b) {
+      return id.is_number_integer() && b.id == id.get<int>();
+    });
+    if (box == open.end()) return "A caixa de mensagem não está aberta.";
+    const json& answer = event.value("result", json(mrOk));
+    const int result = answer.is_number_integer() ? answer.get<int>() : mrNone;
+    if (box->kind == TMessageBox::Kind::Question &&
+        std::none_of(box->buttons.begin(), box->buttons.end(),
+                     [&](TMsgDlgBtn b) { return ResultOf(b) == result; }))
+      return "Resposta inválida.";
+    TMessageBox taken = *session.Boxes().Take(box->id);
+    const bool ownerOpen = taken.ownerForm == 0 || session.Forms().ById(taken.ownerForm);
+    if (taken.callback && ownerOpen)
+      RunGuarded(session, taken.ownerForm, [&] { taken.callback(result); });
+    return {};
+  }
+
+  TUnimForm* form = OpenForm(session, event.value("form", json()));
+  if (!form) return "A tela não está aberta.";
+  const std::string name = Text(event, "control");
+  const std::string kind = Text(event, "event");
+  if (name.empty()) {  // the title bar's close button: no handler of the screen runs
+    if (kind != "close" || !form->TitleVisible() || !form->CloseButton.Visible)
+      return "Evento desconhecido.";
+    form->Close();
+    return {};
+  }
+  TUnimControl* control = form->FindComponent(name);
+  if (!control || !control->Reachable())
+    return "O controle não existe, está oculto ou desabilitado.";
+  if (!ApplyValues(session, event.value("values", json()))) return {};
+  static const json noArgs = json::object();
+  const json& args = event.contains("args") ? event["args"] : noArgs;
+  std::string refused;
+  RunGuarded(session, form->Id(), [&] {
+    if (!control->HandleEvent(kind, args)) refused = "Evento desconhecido.";
+  });
+  return refused;
+}
+
+}  // namespace
+
+bool RunGuarded(TUniSession& session, int formId, const std::function<void()>& handler) {
+  const int previous = session.ActiveForm();
+  session.ActiveForm(formId);
+  bool ran = true;
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ran = false;
+    ShowError(e.what());
+  } catch (...) {
+    ran = false;
+    ShowError("Erro desconhecido.");
+  }
+  session.ActiveForm(previous);
+  return ran;
+}
+
+std::string ToText(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+EventAnswer HandleEvent(TUniSession& session, std::string_view body) {
+  json event = json::parse(body, nullptr, false);
+  if (!event.is_object() || !event.contains("seq") || !event["seq"].is_number_integer())
+    return Error(400, "Evento inválido.");
+  const int seq = event["seq"].get<int>();
+  if (seq == session.Sequence() && seq > 0) return {200, session.LastAnswer()};
+  if (seq != session.Sequence() + 1) return Error(409, "Evento fora de ordem.");
+
+  const std::string refused = Run(session, event);
+  json answer = RenderChanges(session);
+  session.Forms().DestroyDiscarded();
+  answer["seq"] = seq;
+  if (!refused.empty()) answer["refused"] = refused;
+  if (session.IdRenewed()) answer["sid"] = session.Id();
+  std::string text = ToText(answer);
+  session.Served(seq, text);
+  return {200, std::move(text)};
+}

@@ -1,0 +1,38 @@
+#pragma once
+// One HTTP request and its answer as the web layer sees them, free of the
+// HTTP library, so the in-process test browser drives the same dispatch.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct HttpRequest {
+  std::string method;  // "GET", "POST", ...
+  std::string target;  // path and query, as sent
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  // The first header of that name (compared without case), "" when absent.
+  std::string_view Header(std::string_view name) const;
+  // The value of one cookie of the Cookie header, "" when absent.
+  std::string Cookie(std::string_view name) const;
+  // The target without its query string.
+  std::string_view Path() const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string contentType = "text/plain; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> headers;  // beyond type and length
+  std::string body;
+  bool compressible = true;  // pictures are already compressed
+
+  static HttpResponse Text(int status, std::string text);
+  static HttpResponse Json(int status, std::string json);
+  static HttpResponse Html(int status, std::string html);
+  static HttpResponse Redirect(std::string location);
+  // The first header of that name (compared without case), "" when absent.
+  std::string_view Header(std::string_view name) const;
+};
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);

@@ -1,0 +1,246 @@
+// The only source that includes Boost.Beast: it parses requests and writes
+// responses over a plain blocking socket of ours (Beast's own sync streams
+// offer no read timeout).
+#include "platform/web/http_server.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/web/compressor.h"
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+
+namespace {
+
+// A connected socket as a Beast SyncStream whose reads give up after the idle time.
+class TimedSocket {
+ public:
+  TimedSocket(int fd, int idleMs) : fd_(fd), idleMs_(idleMs) {}
+
+  template <class Buffers>
+  std::size_t read_some(const Buffers& buffers, beast::error_code& ec) {
+    ec = {};
+    auto buffer = *net::buffer_sequence_begin(buffers);
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, idleMs_);
+    if (ready == 0) {
+      ec = net::error::timed_out;
+      return 0;
+    }
+    if (ready < 0) {
+      ec = beast::error_code(errno, beast::system_category());
+      return 0;
+    }
+    const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+    if (n == 0) ec = net::error::eof;
+    if (n < 0) ec = beast::error_code(errno, beast::system_category());
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  template <class Buffers>
+  std::size_t read_some(const Buffers& buffers) {
+    beast::error_code ec;
+    const std::size_t n = read_some(buffers, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+  template <class Buffers>
+  std::size_t write_some(const Buffers& buffers, beast::error_code& ec) {
+    ec = {};
+    std::size_t total = 0;
+    for (auto it = net::buffer_sequence_begin(buffers); it != net::buffer_sequence_end(buffers);
+         ++it) {
+      net::const_buffer b = *it;
+      const char* data = static_cast<const char*>(b.data());
+      std::size_t left = b.size();
+      while (left > 0) {
+        const ssize_t n = ::send(fd_, data, left, MSG_NOSIGNAL);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          ec = beast::error_code(errno, beast::system_category());
+          return total;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+        total += static_cast<std::size_t>(n);
+      }
+    }
+    return total;
+  }
+  template <class Buffers>
+  std::size_t write_some(const Buffers& buffers) {
+    beast::error_code ec;
+    const std::size_t n = write_some(buffers, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+
+ private:
+  int fd_;
+  int idleMs_;
+};
+
+bool Compressible(const HttpResponse& r) {
+  return r.compressible && r.body.size() >= 256 &&
+         (r.contentType.starts_with("text/") || r.contentType.starts_with("application/json") ||
+          r.contentType.starts_with("application/javascript") ||
+          r.contentType.starts_with("image/svg"));
+}
+
+void WriteResponse(TimedSocket& socket, const HttpResponse& r, std::string_view acceptEncoding,
+                   bool keepAlive, beast::error_code& ec) {
+  http::response<http::string_body> res{static_cast<http::status>(r.status), 11};
+  res.set(http::field::server, "Tramonda");
+  res.set(http::field::content_type, r.contentType);
+  for (const auto& [name, value] : r.headers) res.insert(name, value);
+  const ContentEncoding encoding =
+      Compressible(r) ? ChooseEncoding(acceptEncoding) : ContentEncoding::Identity;
+  if (encoding != ContentEncoding::Identity) {
+    res.set(http::field::content_encoding, EncodingName(encoding));
+    res.set(http::field::vary, "Accept-Encoding");
+    res.body() = Compress(r.body, encoding);
+  } else {
+    res.body() = r.body;
+  }
+  res.keep_alive(keepAlive);
+  res.prepare_payload();
+  http::write(socket, res, ec);
+}
+
+void Log(const HttpRequest& request, int status, std::size_t bytes,
+         std::chrono::steady_clock::time_point start) {
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  const std::string path(request.Path().substr(0, 200));
+  std::fprintf(stderr, "%s %s %d %zu %.1fms\n", request.method.c_str(), path.c_str(), status, bytes,
+               us / 1000.0);
+}
+
+}  // namespace
+
+HttpServer::HttpServer(const WebSettings& settings, Handler handler)
+    : settings_(settings), handler_(std::move(handler)) {
+  listener_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) throw std::runtime_error("cannot open a socket");
+  const int on = 1, off = 0;
+  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  ::setsockopt(listener_, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_any;
+  address.sin6_port = htons(static_cast<uint16_t>(settings.port));
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 ||
+      ::listen(listener_, 512) < 0) {
+    ::close(listener_);
+    throw std::runtime_error("cannot listen on port " + std::to_string(settings.port));
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin6_port);
+  acceptor_ = std::thread([this] { Accept(); });
+}
+
+HttpServer::~HttpServer() { Stop(); }
+
+void HttpServer::Stop() {
+  if (stopping_.exchange(true)) return;
+  ::shutdown(listener_, SHUT_RDWR);
+  if (acceptor_.joinable()) acceptor_.join();
+  ::close(listener_);
+  std::unique_lock lock(mutex_);
+  for (int fd : connections_) ::shutdown(fd, SHUT_RDWR);
+  idle_.wait(lock, [this] { return connections_.empty(); });
+}
+
+void HttpServer::Accept() {
+  while (!stopping_) {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (stopping_) break;
+      if (errno == EMFILE || errno == ENFILE)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ || static_cast<int>(connections_.size()) >= settings_.maxConnections) {
+        static constexpr char busy[] =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+            "Content-Length: 47\r\nConnection: close\r\n\r\n"
+            "Servidor ocupado. Tente novamente em instantes.";
+        ::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
+        ::close(fd);
+        continue;
+      }
+      connections_.insert(fd);
+    }
+    try {
+      std::thread([this, fd] { Serve(fd); }).detach();
+    } catch (const std::system_error&) {  // no thread to be had: drop the connection
+      std::lock_guard lock(mutex_);
+      connections_.erase(fd);
+      ::close(fd);
+    }
+  }
+}
+
+void HttpServer::Serve(int fd) {
+  TimedSocket socket(fd, settings_.keepAliveIdleMs);
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(settings_.maxBodyBytes);
+    parser.header_limit(16 * 1024);
+    beast::error_code ec;
+    http::read(socket, buffer, parser, ec);
+    const auto start = std::chrono::steady_clock::now();
+    if (ec == http::error::body_limit) {
+      WriteResponse(socket, HttpResponse::Text(413, "Pedido grande demais."), "", false, ec);
+      break;
+    }
+    if (ec == http::error::header_limit || ec == http::error::bad_target ||
+        ec == http::error::bad_method || ec == http::error::bad_version) {
+      WriteResponse(socket, HttpResponse::Text(400, "Pedido inválido."), "", false, ec);
+      break;
+    }
+    if (ec) break;  // closed, timed out or unreadable
+
+    const auto& message = parser.get();
+    HttpRequest request;
+    request.method = std::string(message.method_string());
+    request.target = std::string(message.target());
+    for (const auto& field : message)
+      request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    request.body = message.body();
+
+    HttpResponse response;
+    try {
+      response = handler_(request);
+    } catch (const std::exception&) {
+      response = HttpResponse::Text(500, "Erro interno do servidor.");
+    }
+    const bool keepAlive = message.keep_alive() && !stopping_;
+    WriteResponse(socket, response, request.Header("Accept-Encoding"), keepAlive, ec);
+    if (settings_.logRequests) Log(request, response.status, response.body.size(), start);
+    if (ec || !keepAlive) break;
+  }
+  ::shutdown(fd, SHUT_WR);
+  std::lock_guard lock(mutex_);
+  connections_.erase(fd);
+  ::close(fd);
+  idle_.notify_all();
+}

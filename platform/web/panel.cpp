@@ -1,0 +1,8 @@
+#include "platform/web/panel.h"
+
+#include <nlohmann/json.hpp>
+
+void TUnimPanel::Render(nlohmann::json& out) {
+  TUnimControl::Render(out);
+  out["columns"] = columns_;
+}

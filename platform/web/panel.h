@@ -1,0 +1,25 @@
+#pragma once
+// Panels hold controls: in a column by default, or in a grid of equal columns
+// (keypads, a row of two buttons). TUnimContainerPanel is the bare kind (a bar).
+#include "platform/web/control.h"
+
+class TUnimPanel : public TUnimControl, public TUnimContainer {
+ public:
+  using TUnimControl::TUnimControl;
+  TUnimForm& Form() override { return TUnimControl::Form(); }
+  TUnimControl* AsControl() override { return this; }
+  // Lays the children out in that many equal columns; 0 stacks them.
+  void Columns(int columns) { Set(columns_, columns); }
+
+  const char* Kind() const override { return "panel"; }
+  void Render(nlohmann::json& out) override;
+
+ private:
+  int columns_ = 0;
+};
+
+class TUnimContainerPanel : public TUnimPanel {
+ public:
+  using TUnimPanel::TUnimPanel;
+  const char* Kind() const override { return "containerpanel"; }
+};

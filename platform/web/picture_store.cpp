@@ -1,0 +1,45 @@
+#include "platform/web/picture_store.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+// 64-bit FNV-1a with the length: names a picture by its content.
+std::string KeyOf(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  char key[40];
+  std::snprintf(key, sizeof key, "%016llx%zx", static_cast<unsigned long long>(hash), bytes.size());
+  return key;
+}
+}  // namespace
+
+std::string PictureContentType(std::string_view b) {
+  if (b.starts_with("\x89PNG")) return "image/png";
+  if (b.starts_with("\xFF\xD8")) return "image/jpeg";
+  if (b.starts_with("GIF8")) return "image/gif";
+  if (b.starts_with("BM")) return "image/bmp";
+  if (b.size() > 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") return "image/webp";
+  return "application/octet-stream";
+}
+
+std::string PictureStore::Url(const void* owner, std::string bytes) {
+  if (bytes.empty()) return {};
+  std::string key = KeyOf(bytes);
+  auto& pictures = byOwner_[owner];
+  if (!pictures.contains(key)) {
+    std::string type = PictureContentType(bytes);
+    pictures.emplace(key, StoredPicture{std::move(bytes), std::move(type)});
+  }
+  return "/m/pic/" + key;
+}
+
+void PictureStore::Release(const void* owner) { byOwner_.erase(owner); }
+
+const StoredPicture* PictureStore::Find(std::string_view key) const {
+  for (const auto& [owner, pictures] : byOwner_) {
+    auto it = pictures.find(key);
+    if (it != pictures.end()) return &it->second;
+  }
+  return nullptr;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// One browser session: its id, lock, data module, screens, open boxes,
+// pictures and the event road's state. Everything but the lock is used with
+// the session lock held (TSessionLock).
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/web/box_queue.h"
+#include "platform/web/form_stack.h"
+#include "platform/web/picture_store.h"
+
+class TUniGUIMainModule;
+class SessionList;
+
+class TUniSession {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  TUniSession(SessionList& list, std::string id, int timeoutMs);
+  ~TUniSession();
+  TUniSession(const TUniSession&) = delete;
+  TUniSession& operator=(const TUniSession&) = delete;
+
+  const std::string& Id() const { return id_; }
+  // Gives the session a new id (after a sign-in: no session fixation); the
+  // browser gets it with the answer to the current request.
+  void RenewSessionId();
+  bool IdRenewed() const { return idRenewed_; }
+  void IdSent() { idRenewed_ = false; }
+
+  // The session data module; throws std::logic_error when none is registered.
+  TUniGUIMainModule& MainModule();
+  void MainModule(std::unique_ptr<TUniGUIMainModule> module);
+
+  FormStack& Forms() { return forms_; }
+  BoxQueue& Boxes() { return boxes_; }
+  PictureStore& Pictures() { return pictures_; }
+
+  // The screen whose handler runs now (boxes remember it); 0 for none.
+  int ActiveForm() const { return activeForm_; }
+  void ActiveForm(int id) { activeForm_ = id; }
+
+  // Idle-time bookkeeping of the session manager.
+  void Touch() { lastActivity_ = Clock::now(); }
+  Clock::time_point LastActivity() const { return lastActivity_; }
+  int TimeoutMs() const { return timeoutMs_; }
+  void TimeoutMs(int ms) { timeoutMs_ = ms; }
+  bool ServedEvent() const { return servedEvent_; }
+
+  // The event road: the last sequence number served and its answer.
+  int Sequence() const { return sequence_; }
+  const std::string& LastAnswer() const { return lastAnswer_; }
+  void Served(int sequence, std::string answer);
+
+  // What the browser already holds (the renderer's bookkeeping).
+  struct ClientView {
+    std::set<int> forms;     // screens sent whole
+    std::vector<int> stack;  // stack order sent
+    int lastBox = 0;         // boxes sent up to this id
+  };
+  ClientView& Client() { return client_; }
+
+  // Destroys the screens, then the data module. The session is over.
+  void End();
+  bool Ended() const { return ended_; }
+
+ private:
+  friend class TSessionLock;
+
+  std::mutex mutex_;
+  SessionList& list_;
+  std::string id_;
+  bool idRenewed_ = false;
+  std::unique_ptr<TUniGUIMainModule> module_;
+  FormStack forms_;
+  BoxQueue boxes_;
+  PictureStore pictures_;
+  int activeForm_ = 0;
+  Clock::time_point lastActivity_ = Clock::now();
+  int timeoutMs_;
+  bool servedEvent_ = false;
+  int sequence_ = 0;
+  std::string lastAnswer_;
+  ClientView client_;
+  bool ended_ = false;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// Every live session by id, and the session manager thread that ends idle
+// ones. The list's own lock is held only for lookups and changes of the map,
+// never while a session is created or its handlers run; the lock order is
+// session lock, then list lock.
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/web/web_settings.h"
+
+class TUniSession;
+
+class SessionList {
+ public:
+  // Makes a new session's data module and first screen; runs with the new
+  // session's lock held and the session bound to the thread.
+  using Starter = std::function<void(TUniSession&)>;
+
+  SessionList(const WebSettings& settings, Starter starter);
+  ~SessionList();  // StopManager(), EndAll()
+
+  // The live session with that id, or nullptr.
+  std::shared_ptr<TUniSession> Find(const std::string& id) const;
+  // A started session, or nullptr when the caps on sessions or on sessions
+  // being created at once are reached.
+  std::shared_ptr<TUniSession> Create();
+  std::size_t Count() const;
+
+  // Session lock of the session held.
+  void Rekey(const std::string& oldId, const std::string& newId);
+
+  void StartManager();
+  void StopManager();
+  // One pass of the manager: raises the timeout event of each idle session
+  // not serving a request, and ends those not kept.
+  void CheckIdle();
+  // Ends every session, each under its lock.
+  void EndAll();
+
+ private:
+  void Remove(TUniSession& session);  // session lock held
+
+  const WebSettings settings_;
+  const Starter starter_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<TUniSession>, std::less<>> sessions_;
+  int creating_ = 0;
+
+  std::mutex managerMutex_;
+  std::condition_variable managerWake_;
+  bool managerStop_ = false;
+  std::thread manager_;
+};

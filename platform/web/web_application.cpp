@@ -1,0 +1,147 @@
+#include "platform/web/web_application.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/web/event_road.h"
+#include "platform/web/page.h"
+#include "platform/web/renderer.h"
+#include "platform/web/session.h"
+#include "platform/web/session_id.h"
+#include "platform/web/session_lock.h"
+
+namespace {
+
+const char* const kBusy = "Servidor ocupado. Tente novamente em instantes.";
+
+std::string Cookie(const std::string& id) {
+  return std::string(kSessionCookie) + "=" + id + "; Path=/; HttpOnly; SameSite=Strict";
+}
+
+HttpResponse Expired() { return HttpResponse::Json(410, R"({"expired":true})"); }
+
+bool LooksLikeFile(std::string_view path) {
+  const std::string_view last = path.substr(path.rfind('/') + 1);
+  return last.find('.') != std::string_view::npos;
+}
+
+}  // namespace
+
+WebApplication::WebApplication(const WebSettings& settings, TRegistrations registrations)
+    : settings_(settings),
+      registrations_(std::move(registrations)),
+      client_(settings.resources),
+      files_(settings.resources / "files"),
+      sessions_(settings, [this](TUniSession& session) { StartSession(session); }) {}
+
+WebApplication::~WebApplication() {
+  sessions_.StopManager();
+  sessions_.EndAll();
+}
+
+void WebApplication::StartSession(TUniSession& session) {
+  if (registrations_.mainModule) {
+    session.MainModule(registrations_.mainModule(session));
+    TUniGUIMainModule& module = session.MainModule();
+    if (module.OnCreate) RunGuarded(session, 0, module.OnCreate);
+  }
+  if (registrations_.loginForm)
+    RunGuarded(session, 0, [this] { registrations_.loginForm().Show(); });
+  session.Forms().DestroyDiscarded();
+}
+
+HttpResponse WebApplication::Handle(const HttpRequest& request) {
+  const std::string_view path = request.Path();
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  if (path == "/m/event") {
+    return request.method == "POST" ? Event(request)
+                                    : HttpResponse::Text(405, "Use POST para eventos.");
+  }
+  if (!get) return HttpResponse::Text(405, "Método não permitido.");
+  if (path == "/m" || path == "/m/") return Page(request);
+  if (path == "/m/state") return State(request);
+  if (path == "/m/tramonda.js" || path == "/m/tramonda.css") {
+    auto file = client_.Find(path.substr(3));
+    if (!file) return HttpResponse::Text(404, "Arquivo não encontrado.");
+    for (auto& [name, value] : file->headers)
+      if (name == "Cache-Control") value = "no-cache";
+    return *file;
+  }
+  if (path.starts_with("/m/pic/")) return Picture(request, path.substr(7));
+  if (LooksLikeFile(path)) return File(path);
+  return HttpResponse::Redirect("/m");
+}
+
+HttpResponse WebApplication::File(std::string_view path) {
+  std::string_view relative = path.substr(1);
+  if (relative.starts_with("m/")) relative.remove_prefix(2);
+  if (relative.starts_with("files/")) relative.remove_prefix(6);
+  auto file = files_.Find(relative);
+  return file ? *file : HttpResponse::Text(404, "Arquivo não encontrado.");
+}
+
+std::shared_ptr<TUniSession> WebApplication::SessionOf(const HttpRequest& request, bool headerToo) {
+  const std::string id = request.Cookie(kSessionCookie);
+  if (!LooksLikeSessionId(id)) return nullptr;
+  if (headerToo && request.Header(kSessionHeader) != id) return nullptr;
+  return sessions_.Find(id);
+}
+
+HttpResponse WebApplication::Page(const HttpRequest& request) {
+  if (!registrations_.loginForm)
+    return HttpResponse::Html(200, NoticePage(settings_, "Nenhuma tela de entrada registrada."));
+  if (auto session = SessionOf(request, false)) {
+    TSessionLock lock(*session);
+    if (!session->Ended()) {  // the same session again, as it was
+      session->Touch();
+      return HttpResponse::Html(200, ApplicationPage(settings_, session->Id()));
+    }
+  }
+  auto session = sessions_.Create();
+  if (!session) {
+    HttpResponse busy = HttpResponse::Html(503, NoticePage(settings_, kBusy));
+    busy.headers.emplace_back("Retry-After", "5");
+    return busy;
+  }
+  TSessionLock lock(*session);
+  HttpResponse page = HttpResponse::Html(200, ApplicationPage(settings_, session->Id()));
+  page.headers.emplace_back("Set-Cookie", Cookie(session->Id()));
+  return page;
+}
+
+HttpResponse WebApplication::State(const HttpRequest& request) {
+  auto session = SessionOf(request, true);
+  if (!session) return Expired();
+  TSessionLock lock(*session);
+  if (session->Ended()) return Expired();
+  session->Touch();
+  return HttpResponse::Json(200, ToText(RenderFullState(*session)));
+}
+
+HttpResponse WebApplication::Event(const HttpRequest& request) {
+  auto session = SessionOf(request, true);
+  if (!session) return Expired();
+  TSessionLock lock(*session);
+  if (session->Ended()) return Expired();
+  EventAnswer answer = HandleEvent(*session, request.body);
+  session->Touch();
+  HttpResponse response = HttpResponse::Json(answer.status, std::move(answer.body));
+  if (session->IdRenewed()) {
+    response.headers.emplace_back("Set-Cookie", Cookie(session->Id()));
+    session->IdSent();
+  }
+  return response;
+}
+
+HttpResponse WebApplication::Picture(const HttpRequest& request, std::string_view key) {
+  auto session = SessionOf(request, false);
+  if (!session) return HttpResponse::Text(404, "Imagem não encontrada.");
+  TSessionLock lock(*session);
+  const StoredPicture* picture = session->Ended() ? nullptr : session->Pictures().Find(key);
+  if (!picture) return HttpResponse::Text(404, "Imagem não encontrada.");
+  HttpResponse r;
+  r.contentType = picture->contentType;
+  r.body = picture->bytes;
+  r.compressible = false;
+  r.headers.emplace_back("Cache-Control", "private, max-age=86400, immutable");
+  return r;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The mobile application behind the HTTP server: routes each request, keeps
+// the sessions and serves the files. Handle() is called by many threads at
+// once (the HTTP server's, or a test browser's, without sockets).
+//   GET  /m, /m/       the page; a new session unless the cookie names a live one
+//   GET  /m/state      the session's whole picture (after a page load)
+//   POST /m/event      one event (see event_road.h)
+//   GET  /m/pic/<key>  a picture of the session's grids
+//   GET  a file path   resources/files (loading/03.gif, /files/logo.jpg, /m/files/...)
+//   anything else      redirected to /m
+#include <memory>
+
+#include "platform/web/http_message.h"
+#include "platform/web/registry.h"
+#include "platform/web/session_list.h"
+#include "platform/web/static_files.h"
+#include "platform/web/web_settings.h"
+
+inline constexpr const char* kSessionCookie = "tramonda_sid";
+inline constexpr const char* kSessionHeader = "X-Tramonda-Session";
+
+class WebApplication {
+ public:
+  WebApplication(const WebSettings& settings, TRegistrations registrations);
+  ~WebApplication();  // ends every session
+
+  HttpResponse Handle(const HttpRequest& request);
+  SessionList& Sessions() { return sessions_; }
+  const WebSettings& Settings() const { return settings_; }
+
+ private:
+  void StartSession(TUniSession& session);  // data module, its create handler, the sign-in screen
+  HttpResponse Page(const HttpRequest& request);
+  HttpResponse State(const HttpRequest& request);
+  HttpResponse Event(const HttpRequest& request);
+  HttpResponse Picture(const HttpRequest& request, std::string_view key);
+  HttpResponse File(std::string_view path);
+  // The live session that the cookie (and, when asked, the header) names.
+  std::shared_ptr<TUniSession> SessionOf(const HttpRequest& request, bool headerToo);
+
+  const WebSettings settings_;
+  const TRegistrations registrations_;
+  StaticFiles client_;  // the script and its style sheet
+  StaticFiles files_;
+  SessionList sessions_;
+};

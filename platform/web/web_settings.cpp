@@ -1,0 +1,27 @@
+#include "platform/web/web_settings.h"
+
+#include "platform/rtl/environment.h"
+
+namespace {
+int Number(const char* name, long fallback) {
+  const long value = GetEnvironmentNumber(name, fallback);
+  return value >= 0 && value <= 1'000'000'000 ? static_cast<int>(value)
+                                              : static_cast<int>(fallback);
+}
+}  // namespace
+
+void WebSettings::OverrideFromEnvironment() {
+  port = Number("TRAMONDA_PORT", port);
+  sessionTimeoutMs = Number("TRAMONDA_SESSION_TIMEOUT_MS", sessionTimeoutMs);
+  sessionManagerMs = Number("TRAMONDA_SESSION_MANAGER_MS", sessionManagerMs);
+  maxSessions = Number("TRAMONDA_MAX_SESSIONS", maxSessions);
+  maxSessionsCreating = Number("TRAMONDA_MAX_SESSIONS_CREATING", maxSessionsCreating);
+  maxConnections = Number("TRAMONDA_MAX_CONNECTIONS", maxConnections);
+  maxBodyBytes = Number("TRAMONDA_MAX_BODY_BYTES", static_cast<long>(maxBodyBytes));
+  keepAliveIdleMs = Number("TRAMONDA_KEEPALIVE_IDLE_MS", keepAliveIdleMs);
+  logRequests = Number("TRAMONDA_LOG_REQUESTS", logRequests ? 1 : 0) != 0;
+  const std::string folder = GetEnvironmentVariable("TRAMONDA_RESOURCES", "");
+  if (!folder.empty()) resources = folder;
+}
+
+std::filesystem::path DefaultResourcesFolder() { return TRAMONDA_RESOURCES_DIR; }

@@ -1,0 +1,33 @@
+#pragma once
+// What the web server runs with: the server module's settings plus the
+// deployment limits. Tests and operators override some from the environment.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+struct WebSettings {
+  int port = 8077;
+  std::string title;
+  std::string customCss;  // one style element in every page
+  std::string connectionErrorText = "Connection Error";
+  std::string connectionRetryText = "Retrying...";
+  std::filesystem::path resources;  // the client script, its style sheet and files/
+
+  int sessionTimeoutMs = 600000;  // idle time before the timeout event
+  int sessionManagerMs = 5000;    // period of the idle check
+  int maxSessions = 2000;
+  int maxSessionsCreating = 100;  // sessions in their create handler at once
+  int maxConnections = 1024;
+  std::size_t maxBodyBytes = 64 * 1024;
+  int keepAliveIdleMs = 30000;  // a kept-alive connection idle longer is closed
+  bool logRequests = true;
+
+  // TRAMONDA_PORT, TRAMONDA_SESSION_TIMEOUT_MS, TRAMONDA_SESSION_MANAGER_MS,
+  // TRAMONDA_MAX_SESSIONS, TRAMONDA_MAX_SESSIONS_CREATING, TRAMONDA_MAX_CONNECTIONS,
+  // TRAMONDA_MAX_BODY_BYTES, TRAMONDA_KEEPALIVE_IDLE_MS, TRAMONDA_RESOURCES,
+  // TRAMONDA_LOG_REQUESTS (0 silences the request log).
+  void OverrideFromEnvironment();
+};
+
+// The resources folder of the source tree, for a program that names none.
+std::filesystem::path DefaultResourcesFolder();

@@ -1,0 +1,98 @@
+#pragma once
+// A browser for tests, in-process: it drives one session through the same
+// dispatch as HTTP (no sockets) and keeps the page's picture the way the
+// client script does, so a test reads what the waiter would see.
+// Addressing: "ScreenName.Component" ("frmAbrirMesa.edtMesa", the class name
+// works too), or on the top screen a component name or a caption ("Entrar").
+// A failure (nothing there, hidden, refused) throws std::runtime_error.
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/web/http_message.h"
+
+class WebApplication;
+
+class TestBrowser {
+ public:
+  // Opens the application's page: a new session (its create handler runs).
+  explicit TestBrowser(WebApplication& app);
+  // The same on a process-wide application of the registered classes.
+  TestBrowser();
+  ~TestBrowser();
+  TestBrowser(const TestBrowser&) = delete;
+  TestBrowser& operator=(const TestBrowser&) = delete;
+
+  // Loads the page again with the session's cookie.
+  void Reload();
+
+  // A tap on a button, picture or tab. Open message boxes are closed first,
+  // as a waiter would; an open question must be answered first.
+  void Tap(std::string_view target);
+  // Types into an entry, replacing its text; sent with the next event (at
+  // once when the entry has a change handler).
+  void Type(std::string_view target, std::string_view text);
+  // A tap on a grid's row (0 is the first).
+  void TapRow(std::string_view grid, int index);
+  // A tap on the top screen's close button.
+  void TapClose();
+  // Answers the open question (Yes or No).
+  void Answer(bool yes);
+
+  // The first open box's text ("" when none), and all open boxes' texts.
+  std::string Message() const;
+  std::vector<std::string> Messages() const;
+  void DismissMessage();
+
+  std::string TopScreen() const;             // the top screen's name ("frmAbrirMesa")
+  std::vector<std::string> Screens() const;  // bottom to top
+  std::string ScreenCaption() const;         // the top screen's title
+  std::string Caption(std::string_view target) const;
+  std::string Text(std::string_view target) const { return Caption(target); }
+  bool Visible(std::string_view target) const;
+  bool Enabled(std::string_view target) const;
+  std::vector<std::vector<std::string>> GridRows(std::string_view grid) const;
+  int CurrentRow(std::string_view grid) const;  // 0-based; -1 when none
+
+  // The protocol underneath, for tests of the framework itself.
+  HttpResponse Get(const std::string& path);
+  // Sends an event ("seq" added when missing) and applies a 200 answer.
+  HttpResponse SendEvent(nlohmann::json event);
+  nlohmann::json Control(std::string_view target) const;  // as last rendered
+  int ScreenId(std::string_view screen) const;
+  const std::string& SessionId() const { return cookie_; }
+  WebApplication& Application() { return app_; }
+
+ private:
+  struct Screen {
+    nlohmann::json data;
+    std::vector<nlohmann::json> controls;
+  };
+  struct Address {
+    int form;
+    std::string control;
+  };
+
+  HttpRequest Request(std::string method, std::string path) const;
+  HttpResponse Send(const HttpRequest& request);
+  void LoadState();
+  void Apply(const nlohmann::json& answer);
+  void AddScreen(const nlohmann::json& form);
+  Address Resolve(std::string_view target) const;
+  const nlohmann::json& Find(const Address& address) const;
+  nlohmann::json* FindMutable(const Address& address);
+  bool Reachable(const Address& address) const;
+  void CloseMessages();
+  nlohmann::json Event(const Address& address, const std::string& event, nlohmann::json args);
+
+  WebApplication& app_;
+  std::string cookie_;
+  std::string header_;
+  int seq_ = 0;
+  std::vector<std::pair<int, Screen>> screens_;  // by id
+  std::vector<int> stack_;
+  std::vector<nlohmann::json> boxes_;
+  std::vector<nlohmann::json> values_;  // entries changed since the last event
+};

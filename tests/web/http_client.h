@@ -1,0 +1,45 @@
+#pragma once
+// A small HTTP/1.1 client over loopback for the tests: one connection, kept
+// alive between requests, Content-Length bodies only (as the server sends).
+#include <map>
+#include <string>
+#include <vector>
+
+struct ClientResponse {
+  int status = 0;                              // 0: the connection closed without an answer
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+  std::string Header(const std::string& lowerName) const {
+    auto it = headers.find(lowerName);
+    return it == headers.end() ? "" : it->second;
+  }
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(int port);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  ClientResponse Send(const std::string& method, const std::string& target,
+                      const std::vector<std::pair<std::string, std::string>>& headers = {},
+                      const std::string& body = "");
+  ClientResponse Get(const std::string& target,
+                     const std::vector<std::pair<std::string, std::string>>& headers = {}) {
+    return Send("GET", target, headers);
+  }
+  // Sends raw bytes and reads one answer.
+  ClientResponse Raw(const std::string& bytes);
+
+ private:
+  void Connect();
+  ClientResponse Read();
+
+  int port_;
+  int fd_ = -1;
+  std::string pending_;
+};
+
+// The text that deflate/gzip bodies decompress to (zlib's automatic header detection).
+std::string Inflate(const std::string& compressed);

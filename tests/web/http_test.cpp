@@ -1,0 +1,103 @@
+// The server over real HTTP on loopback: routing, files, compression, limits.
+#include <gtest/gtest.h>
+
+#include "platform/web/http_server.h"
+#include "platform/web/web_application.h"
+#include "tests/web/http_client.h"
+#include "tests/web/test_screens.h"
+
+namespace {
+
+class HttpTest : public ::testing::Test {
+ protected:
+  HttpTest()
+      : app_(TestSettings(), TestRegistrations()),
+        server_(app_.Settings(), [this](const HttpRequest& r) { return app_.Handle(r); }) {}
+  int Port() const { return server_.Port(); }
+
+  WebApplication app_;
+  HttpServer server_;
+};
+
+constexpr const char* kDesktop = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Chrome/120.0";
+
+TEST_F(HttpTest, EveryPathButTheMobileApplicationGoesToM) {
+  HttpClient client(Port());
+  for (const char* path : {"/", "/index.html/x", "/app", "/m/unknown", "/?desktop=1"}) {
+    const ClientResponse r = client.Get(path, {{"User-Agent", kDesktop}});
+    EXPECT_EQ(r.status, 302) << path;
+    EXPECT_EQ(r.Header("location"), "/m") << path;
+  }
+  EXPECT_EQ(app_.Sessions().Count(), 0u);
+}
+
+TEST_F(HttpTest, ThePageCarriesTitleStyleSheetScriptAndSessionCookie) {
+  HttpClient client(Port());
+  const ClientResponse r = client.Get("/m", {{"User-Agent", kDesktop}});
+  ASSERT_EQ(r.status, 200);
+  EXPECT_NE(r.body.find("<title>Ostrelo</title>"), std::string::npos);
+  EXPECT_NE(r.body.find("#loading { color: red; }"), std::string::npos);
+  EXPECT_NE(r.body.find("/m/tramonda.js"), std::string::npos);
+  const std::string cookie = r.Header("set-cookie");
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+  const std::string id = cookie.substr(cookie.find('=') + 1, 32);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(app_.Sessions().Count(), 1u);
+  for (const char* file : {"/m/tramonda.js", "/m/tramonda.css"})
+    EXPECT_EQ(client.Get(file).status, 200) << file;
+}
+
+TEST_F(HttpTest, FilesAreServedFromTheResourcesOnlyAndMissingPicturesAre404) {
+  HttpClient client(Port());
+  struct Case {
+    const char* path;
+    int status;
+  } cases[] = {
+      {"/files/loading/nao-existe.gif", 404},
+      {"/loading/11.gif", 404},
+      {"/files/../tramonda.js", 404},
+      {"/files/%2e%2e/tramonda.js", 404},
+      {"/m/files/..%2F..%2FCMakeLists.txt", 404},
+      {"/files//etc/passwd.txt", 404},
+      {"/files/.hidden.txt", 404},
+      {"/files/%00.txt", 404},
+      {"/m/../../etc/passwd.txt", 404},
+  };
+  for (const Case& c : cases) EXPECT_EQ(client.Get(c.path).status, c.status) << c.path;
+}
+
+TEST_F(HttpTest, AnswersAreCompressedWhenTheBrowserAcceptsIt) {
+  HttpClient client(Port());
+  const ClientResponse plain = client.Get("/m/tramonda.js");
+  ASSERT_EQ(plain.status, 200);
+  EXPECT_EQ(plain.Header("content-encoding"), "");
+  for (const char* encoding : {"gzip", "deflate", "br, gzip;q=0.8", "gzip;q=0, deflate"}) {
+    const ClientResponse r = client.Get("/m/tramonda.js", {{"Accept-Encoding", encoding}});
+    EXPECT_NE(r.Header("content-encoding"), "") << encoding;
+    EXPECT_LT(r.body.size(), plain.body.size()) << encoding;
+    EXPECT_EQ(Inflate(r.body), plain.body) << encoding;
+  }
+  EXPECT_EQ(client.Get("/m/tramonda.js", {{"Accept-Encoding", "br"}}).Header("content-encoding"),
+            "");
+}
+
+TEST_F(HttpTest, ABodyOverTheLimitGets413AndTheServerStaysUp) {
+  HttpClient big(Port());
+  const ClientResponse r = big.Send("POST", "/m/event", {{"Content-Type", "application/json"}},
+                                    std::string(app_.Settings().maxBodyBytes + 1, 'x'));
+  EXPECT_EQ(r.status, 413);
+  HttpClient next(Port());
+  EXPECT_EQ(next.Get("/").status, 302);
+}
+
+TEST_F(HttpTest, JunkRequestsGetClearAnswers) {
+  HttpClient client(Port());
+  EXPECT_EQ(client.Raw("NOT HTTP AT ALL\r\n\r\n").status, 400);
+  HttpClient events(Port());
+  EXPECT_EQ(events.Send("POST", "/m/event", {}, "{}").status, 410);  // no session
+  EXPECT_EQ(events.Get("/m/event").status, 405);
+  EXPECT_EQ(events.Send("DELETE", "/m", {}).status, 405);
+}
+
+}  // namespace
