@@ -92,39 +92,41 @@ std::string TField::AsString() const {
   return ValueText(value);
 }
 
-int32_t TField::AsInteger() const {
+namespace {
+
+// Runs a conversion of the field's value; a value of the wrong kind becomes EDatabaseError.
+template <class F>
+auto Converted(const std::string& field, const char* as, F&& convert) -> decltype(convert()) {
   try {
-    return static_cast<int32_t>(WholeNumber(Value(), INT32_MIN, INT32_MAX));
-  } catch (const std::logic_error& e) {
-    throw EDatabaseError("EDatabaseError", "Field '" + name_ + "' as an integer: " + e.what());
+    return convert();
+  } catch (const std::logic_error& e) {  // invalid_argument, out_of_range
+    throw EDatabaseError("EDatabaseError", "Field '" + field + "' as " + as + ": " + e.what());
   }
+}
+
+}  // namespace
+
+int32_t TField::AsInteger() const {
+  return Converted(name_, "an integer", [&] {
+    return static_cast<int32_t>(WholeNumber(Value(), INT32_MIN, INT32_MAX));
+  });
 }
 
 double TField::AsFloat() const {
-  try {
-    return ValueDouble(Value());
-  } catch (const std::logic_error& e) {
-    throw EDatabaseError("EDatabaseError", "Field '" + name_ + "' as a number: " + e.what());
-  }
+  return Converted(name_, "a number", [&] { return ValueDouble(Value()); });
 }
 
 Decimal TField::AsDecimal() const {
-  try {
+  return Converted(name_, "a decimal", [&] {
     const FieldValue& value = Value();
     if (const auto* d = std::get_if<double>(&value); d && type_ == TFieldType::Float)
       return Decimal::FromString(FloatText(static_cast<float>(*d)));  // the float as it prints
     return ValueDecimal(value);
-  } catch (const std::logic_error& e) {
-    throw EDatabaseError("EDatabaseError", "Field '" + name_ + "' as a decimal: " + e.what());
-  }
+  });
 }
 
 TDateTime TField::AsDateTime() const {
-  try {
-    return ValueDateTime(Value());
-  } catch (const std::logic_error& e) {
-    throw EDatabaseError("EDatabaseError", "Field '" + name_ + "' as a date: " + e.what());
-  }
+  return Converted(name_, "a date", [&] { return ValueDateTime(Value()); });
 }
 
 std::string TField::AsBytes() const {

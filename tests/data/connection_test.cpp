@@ -8,6 +8,7 @@
 
 #include "platform/data/database_error.h"
 #include "platform/data/query.h"
+#include "tests/data/killed_attachment.h"
 #include "tests/data/scratch_database.h"
 
 namespace {
@@ -103,29 +104,7 @@ TEST_F(ConnectionTest, CloseCommitsClosesEveryQueryAndKeepsStatements) {
 }
 
 TEST_F(ConnectionTest, ALostAttachmentFailsClearlyAndTheNextOpenConnectsAgain) {
-  TFDQuery query(connection_, "Query");
-  query.SQL("select current_connection as id from rdb$database");
-  query.Open();
-  const int id = query.FieldByName("ID").AsInteger();
-
-  TFDQuery kill(other_, "kill");
-  kill.SQL("delete from mon$attachments where mon$attachment_id = :id");
-  kill.ParamByName("id").AsInteger(id);
-  kill.ExecSQL();
-
-  query.Close();
-  try {
-    query.Open();
-    FAIL() << "the killed attachment still answered";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.ClassName(), "EFirebirdError");
-    EXPECT_NE(e.Message().find("shutdown"), std::string::npos) << e.Message();
-  }
-  EXPECT_FALSE(connection_.Connected());
-  EXPECT_FALSE(query.Active());
-  query.Open();
-  EXPECT_TRUE(connection_.Connected());
-  EXPECT_NE(query.FieldByName("ID").AsInteger(), id);
+  ExpectAKilledAttachmentIsMadeAgain(connection_, other_);
 }
 
 TEST_F(ConnectionTest, StatementsArePreparedOncePerAttachment) {

@@ -9,6 +9,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/database_error.h"
 #include "platform/data/query.h"
+#include "tests/data/killed_attachment.h"
 
 namespace {
 
@@ -75,25 +76,7 @@ TEST_F(LoopbackTest, AKilledAttachmentIsMadeAgainByTheNextOpen) {
   TFDConnection connection, admin;
   Configure(connection, "TCPIP");
   Configure(admin, "TCPIP");
-  TFDQuery query(connection, "Query");
-  query.SQL("select current_connection as id from rdb$database");
-  query.Open();
-  const int id = query.FieldByName("ID").AsInteger();
-  TFDQuery kill(admin, "kill");
-  kill.SQL("delete from mon$attachments where mon$attachment_id = :id");
-  kill.ParamByName("id").AsInteger(id);
-  kill.ExecSQL();
-  query.Close();
-  try {
-    query.Open();
-    FAIL() << "the killed attachment still answered";
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.ClassName(), "EFirebirdError");
-    EXPECT_NE(e.Message().find("connection"), std::string::npos) << e.Message();
-  }
-  EXPECT_FALSE(connection.Connected());
-  query.Open();
-  EXPECT_NE(query.FieldByName("ID").AsInteger(), id);
+  ExpectAKilledAttachmentIsMadeAgain(connection, admin);
 }
 
 }  // namespace
