@@ -62,14 +62,15 @@ class TField {
 
   // The value of the current row as the layer stores it (null when there is no row).
   const FieldValue& Value() const;
+
+ private:
+  friend class TFDQuery;
   // Stores a value already converted to this field's type (see Convert).
   void Value(FieldValue value);
   // The value converted to this field's type: text cut to the width, decimals
   // cut to the scale, Float rounded to single precision. Throws EDatabaseError
   // for a value of a kind the column cannot hold (text that is no number, ...).
   FieldValue Convert(const FieldValue& value) const;
-
- private:
   void Write(const FieldValue& value);
 
   TFDQuery* query_;

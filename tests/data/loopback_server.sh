@@ -22,29 +22,46 @@ start)
   [ -f "$dir/pid" ] && kill "$(cat "$dir/pid")" 2>/dev/null || true
   rm -rf "$dir"
   mkdir -p "$dir/lock"
-  port=$(free_port)
-  cat > "$dir/firebird.conf" <<CONF
+  export FIREBIRD="$dir" FIREBIRD_LOCK="$dir/lock"
+  : > "$dir/databases.conf"
+  cp "$system/plugins.conf" "$dir/plugins.conf"
+  for item in firebird.msg intl plugins; do ln -s "$system/$item" "$dir/$item"; done
+  # Another run may take the same free port at the same moment: then try the next one.
+  attempt=0
+  while :; do
+    attempt=$((attempt + 1))
+    port=$(( $(free_port) + attempt - 1 ))
+    cat > "$dir/firebird.conf" <<CONF
 RemoteBindAddress = 127.0.0.1
 RemoteServicePort = $port
 SecurityDatabase = $dir/security3.fdb
 ServerMode = Super
 CONF
-  : > "$dir/databases.conf"
-  cp "$system/plugins.conf" "$dir/plugins.conf"
-  for item in firebird.msg intl plugins; do ln -s "$system/$item" "$dir/$item"; done
-  export FIREBIRD="$dir" FIREBIRD_LOCK="$dir/lock"
-  isql-fb -q > "$dir/setup.log" 2>&1 <<SQL
+    if [ ! -f "$dir/security3.fdb" ]; then
+      isql-fb -q > "$dir/setup.log" 2>&1 <<SQL
 create database '$dir/security3.fdb';
 create or alter user SYSDBA password 'plumtiger';
 commit;
 SQL
-  /usr/sbin/firebird > "$dir/server.log" 2>&1 &
-  echo $! > "$dir/pid"
-  tries=0
-  until ss -Hltn "sport = :$port" | grep -q LISTEN; do
-    tries=$((tries + 1))
-    [ $tries -gt 100 ] && { echo "the loopback server did not start" >&2; cat "$dir/server.log" >&2; exit 1; }
-    sleep 0.1
+    fi
+    /usr/sbin/firebird > "$dir/server.log" 2>&1 &
+    pid=$!
+    echo $pid > "$dir/pid"
+    tries=0
+    # Listening, and by this server's own process.
+    until ss -Hltnp "sport = :$port" | grep -q "pid=$pid,"; do
+      tries=$((tries + 1))
+      kill -0 "$pid" 2>/dev/null || break
+      [ $tries -gt 100 ] && break
+      sleep 0.1
+    done
+    ss -Hltnp "sport = :$port" | grep -q "pid=$pid," && break
+    kill "$pid" 2>/dev/null || true
+    if [ $attempt -ge 5 ]; then
+      echo "the loopback server did not start" >&2
+      cat "$dir/server.log" >&2
+      exit 1
+    fi
   done
   isql-fb -q -user SYSDBA -password plumtiger >> "$dir/setup.log" 2>&1 <<SQL
 create database '127.0.0.1/$port:$dir/loopback.fdb';
