@@ -265,6 +265,7 @@
       default:
         control.el = el('div', 'tm-unknown');
     }
+    control.el.dataset.name = c.name;
     form.controls.set(c.name, control);
     host(form, c).append(control.el);
     updateControl(form, control, c);

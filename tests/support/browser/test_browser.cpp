@@ -160,9 +160,11 @@ TestBrowser::Address TestBrowser::Resolve(std::string_view target) const {
     if (id != top) continue;
     for (const json& c : screen.controls)
       if (c["name"] == target) return {top, std::string(target)};
-    for (const json& c : screen.controls) {
-      Address a{top, c["name"].get<std::string>()};
-      if (c["caption"] == target && Reachable(a)) return a;
+    for (bool reachableOnly : {true, false}) {  // a tappable one first
+      for (const json& c : screen.controls) {
+        Address a{top, c["name"].get<std::string>()};
+        if (c["caption"] == target && (!reachableOnly || Reachable(a))) return a;
+      }
     }
   }
   Fail("nothing on the top screen is named or captioned \"" + std::string(target) + "\"");

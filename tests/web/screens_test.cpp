@@ -1,0 +1,227 @@
+// Screens, boxes and the event road, driven in-process by the test browser.
+#include <gtest/gtest.h>
+
+#include "platform/web/web_application.h"
+#include "tests/support/browser/test_browser.h"
+#include "tests/web/test_screens.h"
+
+namespace {
+
+using nlohmann::json;
+
+class ScreensTest : public ::testing::Test {
+ protected:
+  WebApplication app_{TestSettings(), TestRegistrations()};
+  TestBrowser b_{app_};
+};
+
+TEST_F(ScreensTest, ASessionStartsOnTheSignInScreen) {
+  EXPECT_EQ(b_.Screens(), std::vector<std::string>{"TestLogin"});
+  EXPECT_EQ(b_.ScreenCaption(), "Teste 1.0");
+  EXPECT_EQ(b_.Control("edtUsuario")["emptyText"], "CÓDIGO GARÇOM");
+  EXPECT_TRUE(b_.Control("edtSenha")["password"].get<bool>());
+  EXPECT_FALSE(b_.Visible("Oculto"));
+  EXPECT_FALSE(b_.Enabled("Desligado"));
+}
+
+TEST_F(ScreensTest, ShowRunsOnShowEachTimeAndRaisesAnOpenScreen) {
+  b_.Tap("Menu");
+  EXPECT_EQ(b_.TopScreen(), "TestMenu");
+  EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 1");
+  b_.Tap("De novo");  // shown again while open: the show handler runs again
+  EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 2");
+  b_.Tap("Modal");
+  EXPECT_EQ(b_.Screens(), (std::vector<std::string>{"TestLogin", "TestMenu", "TestDialog"}));
+  b_.Tap("Menu acima");  // Show() of a screen beneath brings it to the top
+  EXPECT_EQ(b_.Screens(), (std::vector<std::string>{"TestLogin", "TestDialog", "TestMenu"}));
+  EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 3");
+}
+
+TEST_F(ScreensTest, ShowModalOfAShownScreenDoesNothing) {
+  b_.Tap("Menu");
+  b_.Tap("Modal");
+  b_.Tap("Modal de novo");
+  EXPECT_EQ(b_.Screens(), (std::vector<std::string>{"TestLogin", "TestMenu", "TestDialog"}));
+  b_.Tap("TestMenu.btModal");  // an event for a screen under the top one still runs
+  TSessionLock lock(*app_.Sessions().Find(b_.SessionId()));
+  EXPECT_EQ(SessionForm<TTestDialog>().shows, 1);
+}
+
+TEST_F(ScreensTest, CloseDiscardsSoTheNextUseStartsAfresh) {
+  b_.Tap("Menu");
+  b_.Tap("De novo");
+  EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 2");
+  b_.Tap("Fechar");
+  EXPECT_EQ(b_.Screens(), std::vector<std::string>{"TestLogin"});
+  b_.Tap("Menu");
+  EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 1");
+}
+
+TEST_F(ScreensTest, TheTitleBarCloseButtonClosesWithoutRunningHandlers) {
+  b_.Tap("Menu");
+  EXPECT_FALSE(b_.Control("lblMostrada").is_null());
+  b_.TapClose();
+  EXPECT_EQ(b_.Screens(), std::vector<std::string>{"TestLogin"});
+  b_.Tap("Menu");
+  EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 1");
+}
+
+TEST_F(ScreensTest, MessagesComeInOrderAndKeepTheirLineBreaks) {
+  b_.Tap("Menu");
+  b_.Tap("Duas");
+  EXPECT_EQ(b_.Messages(), (std::vector<std::string>{"Primeira", "Linha 1\r\nLinha 2"}));
+  b_.DismissMessage();
+  EXPECT_EQ(b_.Message(), "Linha 1\r\nLinha 2");
+  b_.DismissMessage();
+  EXPECT_EQ(b_.Message(), "");
+}
+
+TEST_F(ScreensTest, AQuestionAnswersThroughItsCallbackInALaterRequest) {
+  b_.Tap("Menu");
+  for (bool yes : {true, false}) {
+    b_.Tap("Perguntar");
+    EXPECT_EQ(b_.Message(), "Confirma?");
+    EXPECT_EQ(b_.Caption("lblResposta"), yes ? "" : "sim");  // nothing waited for the answer
+    EXPECT_THROW(b_.Tap("Duas"), std::runtime_error);        // a question must be answered first
+    b_.Answer(yes);
+    EXPECT_EQ(b_.Caption("lblResposta"), yes ? "sim" : "não");
+  }
+}
+
+TEST_F(ScreensTest, AnAnswerForAClosedScreenRunsNothing) {
+  b_.Tap("Menu");
+  b_.Tap("Perguntar");
+  b_.SendEvent({{"form", b_.ScreenId("TestMenu")}, {"control", ""}, {"event", "close"}});
+  EXPECT_EQ(b_.Screens(), std::vector<std::string>{"TestLogin"});
+  b_.Answer(true);  // the callback would touch the discarded screen
+  EXPECT_EQ(b_.Message(), "");
+}
+
+TEST_F(ScreensTest, AnUncaughtFailureBecomesAnErrorBoxAndTheSessionGoesOn) {
+  b_.Tap("Falhar");
+  EXPECT_EQ(b_.Message(), "Falha de teste");
+  EXPECT_EQ(b_.Control("btFalhar")["caption"], "Falhou");
+  b_.Tap("Menu");
+  EXPECT_EQ(b_.TopScreen(), "TestMenu");
+}
+
+TEST_F(ScreensTest, UpperCaseEntriesAndChangeEventsComeFromTheBrowserOnly) {
+  b_.Tap("Menu");
+  b_.Tap("Modal");
+  b_.Type("edtBusca", "pão de açúcar");
+  EXPECT_EQ(b_.Caption("lblBusca"), "busca: PÃO DE AÇÚCAR");
+  // A browser that sent small letters still gets capitals on the server.
+  b_.SendEvent(
+      {{"form", b_.ScreenId("TestDialog")},
+       {"control", "edtBusca"},
+       {"event", "change"},
+       {"values",
+        {{{"form", b_.ScreenId("TestDialog")}, {"control", "edtBusca"}, {"value", "ação"}}}}});
+  EXPECT_EQ(b_.Caption("lblBusca"), "busca: AÇÃO");
+  EXPECT_EQ(b_.Caption("edtBusca"), "AÇÃO");
+}
+
+TEST_F(ScreensTest, EntriesTravelWithTheNextEvent) {
+  b_.Type("edtUsuario", "joão");
+  b_.Type("edtSenha", "Segredo");
+  b_.Tap("Entrar");
+  EXPECT_EQ(b_.Message(), "Olá, JOÃO (Segredo)");
+}
+
+TEST_F(ScreensTest, TabsCanBePickedInTheBrowser) {
+  b_.Tap("Menu");
+  b_.Tap("Modal");
+  b_.Tap("tabDois");
+  b_.Tap("Na dois");
+  EXPECT_EQ(b_.Message(), "página tabDois");
+}
+
+TEST_F(ScreensTest, EventsForClosedScreensOrUnreachableControlsRunNothing) {
+  b_.Tap("Menu");
+  const int menu = b_.ScreenId("TestMenu");
+  const int login = b_.ScreenId("TestLogin");
+  b_.Tap("Fechar");
+  struct Case {
+    json event;
+    const char* why;
+  } cases[] = {
+      {{{"form", menu}, {"control", "btDuas"}, {"event", "click"}}, "closed screen"},
+      {{{"form", 999}, {"control", "btDuas"}, {"event", "click"}}, "no such screen"},
+      {{{"form", login}, {"control", "btOculto"}, {"event", "click"}}, "hidden control"},
+      {{{"form", login}, {"control", "btDesligado"}, {"event", "click"}}, "disabled control"},
+      {{{"form", login}, {"control", "btNaoHa"}, {"event", "click"}}, "missing control"},
+      {{{"form", login}, {"control", "btMenu"}, {"event", "explode"}}, "unknown event"},
+      {{{"form", "1"}, {"control", 7}, {"event", nullptr}}, "junk"},
+  };
+  for (const Case& c : cases) {
+    const HttpResponse r = b_.SendEvent(c.event);
+    ASSERT_EQ(r.status, 200) << c.why;
+    EXPECT_TRUE(json::parse(r.body).contains("refused")) << c.why;
+    EXPECT_EQ(b_.Message(), "") << c.why;
+  }
+  EXPECT_EQ(b_.Screens(), std::vector<std::string>{"TestLogin"});
+}
+
+TEST_F(ScreensTest, ADoubleTapOnAControlThatTheFirstHidRunsOnce) {
+  b_.Tap("Menu");
+  b_.Tap("Modal");
+  b_.Tap("Esconder");
+  EXPECT_FALSE(b_.Visible("btAlvo"));
+  EXPECT_THROW(b_.Tap("btAlvo"), std::runtime_error);  // the browser drops such a tap
+}
+
+TEST_F(ScreensTest, SequenceNumbersMakeResentEventsHarmless) {
+  b_.Tap("Menu");
+  const int menu = b_.ScreenId("TestMenu");
+  const json click = {
+      {"form", menu}, {"control", "bt7"}, {"event", "click"}, {"values", json::array()}};
+  json first = click;
+  first["seq"] = json::parse(b_.SendEvent(click).body)["seq"];
+  EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 17");
+  const HttpResponse again = b_.SendEvent(first);  // the same number: the stored answer
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(json::parse(again.body)["seq"], first["seq"]);
+  json ahead = click;
+  ahead["seq"] = first["seq"].get<int>() + 5;
+  EXPECT_EQ(b_.SendEvent(ahead).status, 409);
+  b_.Reload();
+  EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 17");
+  EXPECT_EQ(b_.Control("bt7")["span"], 2);
+}
+
+TEST_F(ScreensTest, BadEventBodiesGetClearAnswers) {
+  for (const char* body : {"", "{", "[]", R"({"seq":"x"})", R"({"seq":1.5})"}) {
+    HttpRequest r;
+    r.method = "POST";
+    r.target = "/m/event";
+    r.headers = {{"Cookie", std::string(kSessionCookie) + "=" + b_.SessionId()},
+                 {kSessionHeader, b_.SessionId()}};
+    r.body = body;
+    EXPECT_EQ(app_.Handle(r).status, 400) << body;
+  }
+}
+
+TEST_F(ScreensTest, EventsNeedTheSessionIdInTheirHeaderToo) {
+  HttpRequest r;
+  r.method = "POST";
+  r.target = "/m/event";
+  r.headers = {{"Cookie", std::string(kSessionCookie) + "=" + b_.SessionId()}};
+  r.body = R"({"seq":1,"form":1,"control":"btMenu","event":"click"})";
+  EXPECT_EQ(app_.Handle(r).status, 410);
+  r.headers.emplace_back(kSessionHeader, "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(app_.Handle(r).status, 410);
+  EXPECT_EQ(b_.Screens(), std::vector<std::string>{"TestLogin"});
+}
+
+TEST_F(ScreensTest, SignInRenewsTheSessionIdAndTheOldOneIsWorthNothing) {
+  const std::string before = b_.SessionId();
+  b_.Tap("Entrar");
+  EXPECT_NE(b_.SessionId(), before);
+  EXPECT_EQ(app_.Sessions().Find(before), nullptr);
+  EXPECT_NE(app_.Sessions().Find(b_.SessionId()), nullptr);
+  b_.DismissMessage();
+  b_.Tap("Menu");
+  EXPECT_EQ(b_.TopScreen(), "TestMenu");
+}
+
+}  // namespace

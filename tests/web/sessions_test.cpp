@@ -1,0 +1,152 @@
+// Sessions: creation in parallel, caps, reload, idle timeout and extension.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/web/http_server.h"
+#include "platform/web/session.h"
+#include "platform/web/web_application.h"
+#include "tests/support/browser/test_browser.h"
+#include "tests/web/http_client.h"
+#include "tests/web/test_screens.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+template <class Predicate>
+bool Eventually(Predicate done, milliseconds limit = milliseconds(5000)) {
+  for (const auto end = Clock::now() + limit; Clock::now() < end;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return done();
+}
+
+TEST(Sessions, TwoBrowsersGetTwoIndependentSessions) {
+  WebApplication app(TestSettings(), TestRegistrations());
+  const int created = TestKnobs::created;
+  TestBrowser one(app), two(app);
+  EXPECT_EQ(TestKnobs::created, created + 2);
+  EXPECT_NE(one.SessionId(), two.SessionId());
+  one.Tap("Menu");
+  EXPECT_EQ(one.TopScreen(), "TestMenu");
+  EXPECT_EQ(two.TopScreen(), "TestLogin");
+  EXPECT_EQ(app.Sessions().Count(), 2u);
+}
+
+TEST(Sessions, AReloadShowsTheSameSessionAsItWas) {
+  TestKnobs::createWaitMs = 200;
+  WebApplication app(TestSettings(), TestRegistrations());
+  TestBrowser b(app);
+  b.Tap("Menu");
+  b.Tap("Perguntar");
+  const int created = TestKnobs::created;
+  const auto start = Clock::now();
+  b.Reload();
+  EXPECT_LT(Clock::now() - start, milliseconds(150));  // no second wait
+  EXPECT_EQ(TestKnobs::created, created);
+  EXPECT_EQ(b.Screens(), (std::vector<std::string>{"TestLogin", "TestMenu"}));
+  EXPECT_EQ(b.Message(), "Confirma?");
+  b.Answer(true);
+  EXPECT_EQ(b.Caption("lblResposta"), "sim");
+  TestKnobs::createWaitMs = 0;
+}
+
+TEST(Sessions, ASessionBeingCreatedDelaysNoOtherSession) {
+  WebApplication app(TestSettings(), TestRegistrations());
+  TestBrowser running(app);
+  TestKnobs::createWaitMs = 1500;
+  std::vector<std::future<void>> creating;
+  for (int i = 0; i < 8; ++i)
+    creating.push_back(std::async(std::launch::async, [&app] { TestBrowser slow(app); }));
+  std::this_thread::sleep_for(milliseconds(100));
+  const auto start = Clock::now();
+  for (int i = 0; i < 5; ++i) running.Tap(i % 2 ? "Fechar" : "Menu");
+  EXPECT_LT(Clock::now() - start, milliseconds(1000));
+  for (auto& f : creating) f.get();
+  EXPECT_EQ(app.Sessions().Count(), 9u);
+  TestKnobs::createWaitMs = 0;
+}
+
+TEST(Sessions, BeyondTheCapsTheServerAnswersBusyAndStaysUp) {
+  WebSettings settings = TestSettings();
+  settings.maxSessions = 2;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  TestBrowser one(app), two(app);
+  HttpClient client(server.Port());
+  const ClientResponse busy = client.Get("/m");
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_NE(busy.body.find("Servidor ocupado. Tente novamente em instantes."), std::string::npos);
+  one.Tap("Menu");
+  EXPECT_EQ(one.TopScreen(), "TestMenu");
+}
+
+TEST(Sessions, CreatingAtOnceIsCappedToo) {
+  WebSettings settings = TestSettings();
+  settings.maxSessionsCreating = 1;
+  WebApplication app(settings, TestRegistrations());
+  TestKnobs::createWaitMs = 500;
+  auto slow = std::async(std::launch::async, [&app] { TestBrowser b(app); });
+  std::this_thread::sleep_for(milliseconds(100));
+  HttpRequest page;
+  page.method = "GET";
+  page.target = "/m";
+  EXPECT_EQ(app.Handle(page).status, 503);
+  slow.get();
+  TestKnobs::createWaitMs = 0;
+  EXPECT_EQ(app.Handle(page).status, 200);
+}
+
+TEST(Sessions, AnIdleSessionWithoutEventsIsRemovedAtItsFirstTimeout) {
+  WebSettings settings = TestSettings();
+  settings.sessionTimeoutMs = 200;
+  TestKnobs::extensionMs = 300;
+  WebApplication app(settings, TestRegistrations());
+  app.Sessions().StartManager();
+  const int timeouts = TestKnobs::timeouts;
+  TestBrowser b(app);
+  ASSERT_TRUE(Eventually([&] { return app.Sessions().Count() == 0; }));
+  EXPECT_EQ(TestKnobs::timeouts, timeouts + 1);  // asked, but never granted
+  EXPECT_EQ(b.Get("/m/state").status, 410);
+}
+
+TEST(Sessions, ASessionThatSentAnEventIsKeptByEachExtension) {
+  WebSettings settings = TestSettings();
+  settings.sessionTimeoutMs = 150;
+  TestKnobs::extensionMs = 150;
+  WebApplication app(settings, TestRegistrations());
+  app.Sessions().StartManager();
+  TestBrowser b(app);
+  b.Tap("Menu");
+  const int timeouts = TestKnobs::timeouts;
+  ASSERT_TRUE(Eventually([&] { return TestKnobs::timeouts >= timeouts + 3; }));
+  EXPECT_EQ(app.Sessions().Count(), 1u);
+  b.Tap("Modal");
+  EXPECT_EQ(b.TopScreen(), "TestDialog");
+  TestKnobs::extensionMs = 0;  // no extension asked: the session ends
+  ASSERT_TRUE(Eventually([&] { return app.Sessions().Count() == 0; }));
+}
+
+TEST(Sessions, ASessionServingARequestIsNeverIdle) {
+  WebSettings settings = TestSettings();
+  settings.sessionTimeoutMs = 50;
+  WebApplication app(settings, TestRegistrations());
+  TestBrowser b(app);
+  auto session = app.Sessions().Find(b.SessionId());
+  const int timeouts = TestKnobs::timeouts;
+  {
+    TSessionLock lock(*session);  // as a request holds it
+    std::this_thread::sleep_for(milliseconds(100));
+    std::thread([&app] { app.Sessions().CheckIdle(); }).join();
+  }
+  EXPECT_EQ(TestKnobs::timeouts, timeouts);
+  EXPECT_EQ(app.Sessions().Count(), 1u);
+}
+
+}  // namespace
