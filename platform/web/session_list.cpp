@@ -105,6 +105,14 @@ void SessionList::EndAll() {
   }
 }
 
+void SessionList::End(const std::string& id) {
+  auto session = Find(id);
+  if (!session) return;
+  TSessionLock lock(*session);
+  Remove(*session);
+  session->End();
+}
+
 void SessionList::StartManager() {
   if (manager_.joinable()) return;
   managerStop_ = false;

@@ -41,6 +41,8 @@ class SessionList {
   void CheckIdle();
   // Ends every session, each under its lock.
   void EndAll();
+  // Ends the session of that id, if live (as its timeout would).
+  void End(const std::string& id);
 
  private:
   void Remove(TUniSession& session);  // session lock held

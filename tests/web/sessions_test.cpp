@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -61,14 +62,16 @@ TEST(Sessions, ASessionBeingCreatedDelaysNoOtherSession) {
   WebApplication app(TestSettings(), TestRegistrations());
   TestBrowser running(app);
   TestKnobs::createWaitMs = 1500;
-  std::vector<std::future<void>> creating;
+  std::vector<std::future<std::unique_ptr<TestBrowser>>> creating;
   for (int i = 0; i < 8; ++i)
-    creating.push_back(std::async(std::launch::async, [&app] { TestBrowser slow(app); }));
+    creating.push_back(
+        std::async(std::launch::async, [&app] { return std::make_unique<TestBrowser>(app); }));
   std::this_thread::sleep_for(milliseconds(100));
   const auto start = Clock::now();
   for (int i = 0; i < 5; ++i) running.Tap(i % 2 ? "Fechar" : "Menu");
   EXPECT_LT(Clock::now() - start, milliseconds(1000));
-  for (auto& f : creating) f.get();
+  std::vector<std::unique_ptr<TestBrowser>> created;
+  for (auto& f : creating) created.push_back(f.get());
   EXPECT_EQ(app.Sessions().Count(), 9u);
   TestKnobs::createWaitMs = 0;
 }

@@ -20,9 +20,10 @@ WebSettings QuietSettings() {
   return settings;
 }
 
+// Never destroyed: the sessions left at exit are the database layer's to detach.
 WebApplication& ProcessApplication() {
-  static WebApplication app(QuietSettings(), RegisteredClasses());
-  return app;
+  static WebApplication* app = new WebApplication(QuietSettings(), RegisteredClasses());
+  return *app;
 }
 
 std::string CookieValue(std::string_view setCookie) {
@@ -39,7 +40,7 @@ bool IsGrid(const json& c) { return c["kind"] == "dbgrid" || c["kind"] == "dblis
 
 TestBrowser::TestBrowser(WebApplication& app) : app_(app) { Reload(); }
 TestBrowser::TestBrowser() : TestBrowser(ProcessApplication()) {}
-TestBrowser::~TestBrowser() = default;
+TestBrowser::~TestBrowser() { app_.Sessions().End(cookie_); }
 
 HttpRequest TestBrowser::Request(std::string method, std::string path) const {
   HttpRequest request;

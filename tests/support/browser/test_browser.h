@@ -21,6 +21,7 @@ class TestBrowser {
   explicit TestBrowser(WebApplication& app);
   // The same on a process-wide application of the registered classes.
   TestBrowser();
+  // Ends the session: its data module detaches before a test's database goes.
   ~TestBrowser();
   TestBrowser(const TestBrowser&) = delete;
   TestBrowser& operator=(const TestBrowser&) = delete;
