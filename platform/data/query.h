@@ -40,13 +40,14 @@ class TFDQuery {
   bool IsEmpty() const { return RecordCount() == 0; }
   bool Eof() const;
   int RecordCount() const;
+  // Moving to another row first posts a pending insert or edit.
   void First();
-  void Next();
+  void Next();        // past the last row: Eof() and the last row stays current
   int RecNo() const;  // current row, one-based; 0 when none
   void RecNo(int oneBased);
 
-  TField& FieldByName(
-      std::string_view name);  // case-insensitive; throws EDatabaseError for an unknown name
+  // Case-insensitive; throws EDatabaseError for an unknown name.
+  TField& FieldByName(std::string_view name);
   TField* FindField(std::string_view name);
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   TField& Fields(int index);
@@ -59,9 +60,9 @@ class TFDQuery {
   // The field takes `next value for generator` at Insert(); a dropped row's number is never reused.
   void KeyFromGenerator(std::string field, std::string generator);
 
-  void Insert();  // a new row, written by Post with only the fields set
+  void Insert();  // a new row before the current one, written by Post with only the fields set
   void Edit();    // the current row, written by Post with only the changed fields
-  void Post();    // the row stays as the current row
+  void Post();    // the row stays as the current row; a failed Post keeps the insert/edit
   void Cancel();
   TDataSetState State() const { return state_; }
 

@@ -270,6 +270,29 @@ TEST_F(QueryTest, DatabaseRefusalsCarryTheDatabasesMessage) {
   EXPECT_EQ(Scalar("select count(*) from cabespera"), "1");
 }
 
+TEST_F(QueryTest, NullParametersReachTheDatabaseAsNull) {
+  TFDQuery insert(connection_, "Query");
+  insert.SQL("insert into clientes (cdclie, nome) values (:cdclie, :nome)");
+  insert.ParamByName("cdclie").AsInteger(1);
+  insert.ParamByName("nome").Clear();
+  insert.ExecSQL();
+  EXPECT_EQ(Scalar("select count(*) from clientes where nome is null"), "1");
+
+  TFDQuery any(connection_, "Query");
+  any.SQL("select count(*) from clientes where :nome is null or nome = cast(:nome as varchar(8191))");
+  any.Open();  // never set: null
+  EXPECT_EQ(any.Fields(0).AsInteger(), 1);
+
+  insert.ParamByName("cdclie").Clear();  // the key column is not null
+  try {
+    insert.ExecSQL();
+    ADD_FAILURE() << "a null key was written";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.ClassName(), "EFirebirdError");
+    EXPECT_NE(e.Message().find("CDCLIE"), std::string::npos) << e.Message();
+  }
+}
+
 TEST_F(QueryTest, AValueWithAQuoteIsFoundAsTyped) {
   TFDQuery insert(connection_, "Query");
   insert.SQL("insert into clientes (cdclie, nome) values (1, :nome)");
