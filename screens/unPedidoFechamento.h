@@ -20,6 +20,10 @@ class TfrmFecharPedido : public TUnimForm {
   void UnimButton3Click();
   void UnimButton1Click();
   void btConfirmarPedidoClick();
+  void ListarItens();
+  // Books every listed row and rewrites the head row; false when the table has no head row.
+  bool EnviarPedido();
+  void DesfazerEnvio(const std::string& produtoMestre);
 };
 
 // The session's review screen, created on first use.

@@ -1,0 +1,231 @@
+#include "screens/unPedidoFechamento.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/decimal.h"
+#include "screens/Mainm.h"
+#include "screens/unMenuPedidos.h"
+#include "screens/unSelMesa.h"
+#include "session/MainModule.h"
+
+namespace {
+
+// An add-on is a catalogue product whose description starts with "ADIC", exactly so.
+bool Adicional(std::string_view descricao) { return descricao.substr(0, 4) == "ADIC"; }
+
+// The add-on rule on a new row whose CDMRC and description were just set: a
+// product becomes the master product; an add-on goes under it, indented. An
+// add-on with no product before it in this order keeps its own code.
+void RegraAdicional(TUniMainModule& dm, TFDQuery& nova, const char* campoDescricao,
+                    const std::string& descricao, bool temMestre) {
+  if (!Adicional(descricao)) {
+    dm.iProdutoMestre = nova.FieldByName("CDMRC").AsString();
+    return;
+  }
+  if (temMestre) nova.FieldByName("CDMRC").AsString(dm.iProdutoMestre);
+  nova.FieldByName(campoDescricao).AsString("     " + descricao);
+}
+
+}  // namespace
+
+TfrmFecharPedido& frmFecharPedido() { return SessionForm<TfrmFecharPedido>(); }
+
+TfrmFecharPedido::TfrmFecharPedido(TUniSession& session) : TUnimForm(session) {
+  Caption("Fechar Pedido");
+  UnimDBGrid1 = new TUnimDBGrid(this, "UnimDBGrid1");
+  UnimDBGrid1->DataSet(UniMainModule().qryItensPedido);
+  UnimDBGrid1->AddColumn("Cód.", "CDMRC");
+  UnimDBGrid1->AddColumn("Produto", "DESCRICAO");
+  UnimDBGrid1->AddColumn("Qtde", "QTDE").TitleAlignment = taCenter;
+  UnimDBGrid1->Align(alClient);
+  auto button = [this](const char* name, const char* caption) {
+    auto* b = new TUnimButton(this, name);
+    b->Caption(caption);
+    return b;
+  };
+  UnimButton2 = button("UnimButton2", "Cancelar Item");
+  UnimButton2->OnClick = [this] { UnimButton2Click(); };
+  UnimButton3 = button("UnimButton3", "Inserir Item");
+  UnimButton3->OnClick = [this] { UnimButton3Click(); };
+  UnimButton1 = button("UnimButton1", "Cancelar Pedido");
+  UnimButton1->OnClick = [this] { UnimButton1Click(); };
+  btConfirmarPedido = button("btConfirmarPedido", "Confirmar Pedido");
+  btConfirmarPedido->OnClick = [this] { btConfirmarPedidoClick(); };
+  OnShow = [this] { UnimFormShow(); };
+}
+
+void TfrmFecharPedido::UnimFormShow() {
+  TUniMainModule& dm = UniMainModule();
+  std::string caption = "Extrato Mesa: " + dm.iNumeroMesa;
+  if (!dm.iNomeCliente.empty()) caption += " (" + dm.iNomeCliente + ")";
+  Caption(caption);
+  ListarItens();
+}
+
+// The table's unsent rows in the order they were entered: the add-on rule needs it.
+void TfrmFecharPedido::ListarItens() {
+  TUniMainModule& dm = UniMainModule();
+  dm.qryItensPedido->Close();
+  dm.qryItensPedido->SQL(
+      "select * from mercesperawebtemp where mesa = cast(:mesa as varchar(8191)) order by item");
+  dm.qryItensPedido->ParamByName("mesa").AsString(dm.iNumeroMesa);
+  dm.qryItensPedido->Open();
+}
+
+void TfrmFecharPedido::UnimButton2Click() {
+  TUniMainModule& dm = UniMainModule();
+  if (dm.qryItensPedido->IsEmpty() || dm.qryItensPedido->FieldByName("ITEM").AsInteger() < 0) {
+    ShowMessage("Nenhum item selecionado. ERRO!");
+    return;
+  }
+  dm.Query->Close();
+  dm.Query->SQL(
+      "delete from mercesperawebtemp where item = :item and mesa = cast(:mesa as varchar(8191))");
+  dm.Query->ParamByName("item").AsInteger(dm.qryItensPedido->FieldByName("ITEM").AsInteger());
+  dm.Query->ParamByName("mesa").AsString(dm.qryItensPedido->FieldByName("MESA").AsString());
+  dm.Query->ExecSQL();
+  dm.qryItensPedido->Close();
+  dm.qryItensPedido->Open();
+}
+
+void TfrmFecharPedido::UnimButton3Click() {
+  Close();
+  frmMenuPedidos().ShowModal();
+}
+
+void TfrmFecharPedido::UnimButton1Click() {
+  TUniMainModule& dm = UniMainModule();
+  dm.Query->Close();
+  dm.Query->SQL("delete from mercesperawebtemp where mesa = cast(:mesa as varchar(8191))");
+  dm.Query->ParamByName("mesa").AsString(dm.qryItensPedido->FieldByName("MESA").AsString());
+  dm.Query->ExecSQL();
+  Close();
+  frmMenuPedidos().Close();
+  frmSelMesa().Close();
+  MainmForm().Show();
+}
+
+// All or nothing: the rows, the total, the head row and the removal commit
+// together, so a failure part-way leaves the order unsent and a second tap
+// books each item once.
+void TfrmFecharPedido::btConfirmarPedidoClick() {
+  TUniMainModule& dm = UniMainModule();
+  const std::string produtoMestre = dm.iProdutoMestre;
+  bool enviado = false;
+  try {
+    TTransactionScope transacao(dm.Conexao);
+    enviado = EnviarPedido();
+    if (enviado) transacao.Commit();
+  } catch (...) {
+    DesfazerEnvio(produtoMestre);
+    throw;
+  }
+  if (!enviado) {
+    DesfazerEnvio(produtoMestre);
+    ShowMessage("ERRO - Mesa " + dm.iCodMesa + " não encontrada! Pedido não enviado.");
+    return;
+  }
+
+  dm.Query->Close();
+  Close();
+  frmMenuPedidos().Close();
+  frmSelMesa().Close();
+  // The statement and the open-tables list close here too, once they exist.
+  dm.qryMesasAbertas->Close();
+  dm.qryExtrato->Close();
+  dm.LimparCliente();
+  MainmForm().Show();
+}
+
+bool TfrmFecharPedido::EnviarPedido() {
+  TUniMainModule& dm = UniMainModule();
+  TFDQuery& itens = *dm.qryItensPedido;
+  bool temMestre = false;  // a product came before, in this order
+  for (itens.First(); !itens.Eof(); itens.Next()) {
+    const std::string descricao = itens.FieldByName("DESCRICAO").AsString();
+
+    TFDQuery& item = *dm.qryItensMesa;
+    item.Close();
+    item.Open();
+    item.Insert();
+    item.FieldByName("CDMRC").AsString(itens.FieldByName("CDMRC").AsString());
+    item.FieldByName("DESCRMERC").AsString(descricao);
+    RegraAdicional(dm, item, "DESCRMERC", descricao, temMestre);
+    item.FieldByName("MESA").AsString(itens.FieldByName("MESA").AsString());
+    item.FieldByName("ITEM").AsInteger(itens.FieldByName("ITEM").AsInteger());
+    item.FieldByName("QTDE").AsFloat(itens.FieldByName("QTDE").AsFloat());
+    item.FieldByName("PRVENDA").AsDecimal(itens.FieldByName("UNITARIO").AsDecimal());
+    item.FieldByName("OBS1").AsString(itens.FieldByName("COMPLEMENTO").AsString());
+    item.FieldByName("DESCONTO").AsDecimal(itens.FieldByName("DESCONTO").AsDecimal());
+    item.Post();
+
+    TFDQuery& web = *dm.qryItensWeb;
+    web.Close();
+    web.Open();
+    web.Insert();
+    web.FieldByName("CDMRC").AsString(itens.FieldByName("CDMRC").AsString());
+    web.FieldByName("DESCRICAO").AsString(descricao);
+    RegraAdicional(dm, web, "DESCRICAO", descricao, temMestre);
+    web.FieldByName("MESA").AsString(itens.FieldByName("MESA").AsString());
+    web.FieldByName("ITEM").AsInteger(itens.FieldByName("ITEM").AsInteger());
+    web.FieldByName("QTDE").AsFloat(itens.FieldByName("QTDE").AsFloat());
+    web.FieldByName("UNITARIO").AsDecimal(itens.FieldByName("UNITARIO").AsDecimal());
+    web.FieldByName("TOTAL").AsDecimal((itens.FieldByName("UNITARIO").AsDecimal() -
+                                        itens.FieldByName("DESCONTO").AsDecimal()) *
+                                       Decimal::FromDouble(itens.FieldByName("QTDE").AsFloat()));
+    web.FieldByName("COMPLEMENTO").AsString(itens.FieldByName("COMPLEMENTO").AsString());
+    web.FieldByName("DATA").AsDateTime(Date());
+    web.FieldByName("HORA").AsDateTime(Time());
+    web.FieldByName("IMPRIMIR").AsInteger(itens.FieldByName("IMPRIMIR").AsInteger());
+    web.FieldByName("IMPRESSO").AsInteger(0);
+    web.FieldByName("GARCOM").AsString(dm.iNomeGarcom);
+    web.FieldByName("IMPRESSORA").AsString(itens.FieldByName("IMPRESSORA").AsString());
+    web.FieldByName("DESCONTO").AsDecimal(itens.FieldByName("DESCONTO").AsDecimal());
+    web.Post();
+
+    if (!Adicional(descricao)) temMestre = true;
+  }
+  itens.Close();
+  dm.qryItensMesa->Close();
+  dm.qryPedidos->Close();
+
+  dm.qry->Close();
+  dm.qry->SQL(
+      "select (qtde * (prvenda - desconto)) as total from mercespera"
+      " where mesa = cast(:mesa as varchar(8191))");
+  dm.qry->ParamByName("mesa").AsString(dm.iCodMesa);
+  dm.qry->Open();
+  double total = 0;
+  for (dm.qry->First(); !dm.qry->Eof(); dm.qry->Next()) total += dm.qry->FieldByName("total").AsFloat();
+  dm.qry->Close();
+
+  dm.qryPedidos->Close();
+  dm.qryPedidos->SQL("select * from cabespera where mesa = cast(:mesa as varchar(8191))");
+  dm.qryPedidos->ParamByName("mesa").AsString(dm.iCodMesa);
+  dm.qryPedidos->Open();
+  if (dm.qryPedidos->IsEmpty()) return false;
+  dm.qryPedidos->Edit();
+  dm.qryPedidos->FieldByName("TOTALVENDA").AsFloat(total);
+  dm.qryPedidos->FieldByName("VENDEDOR").AsString(dm.iNomeGarcom);
+  dm.qryPedidos->FieldByName("TERMINAL").AsString("WEB");
+  dm.qryPedidos->FieldByName("USUARIO").AsString(dm.qryLogin->FieldByName("NOMECOMIS").AsString());
+  dm.qryPedidos->Post();
+
+  dm.qry->Close();
+  dm.qry->SQL("delete from mercesperawebtemp where mesa = cast(:mesa as varchar(8191))");
+  dm.qry->ParamByName("mesa").AsString(dm.iCodMesa);
+  dm.qry->ExecSQL();
+  return true;
+}
+
+// After a rollback: nothing half-written stays pending, and the list shows the unsent rows again.
+void TfrmFecharPedido::DesfazerEnvio(const std::string& produtoMestre) {
+  TUniMainModule& dm = UniMainModule();
+  dm.qryItensMesa->Close();
+  dm.qryItensWeb->Close();
+  dm.qryPedidos->Close();
+  dm.iProdutoMestre = produtoMestre;
+  ListarItens();
+}
