@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "platform/data/database_error.h"
 #include "platform/data/query.h"
@@ -173,6 +176,34 @@ TEST_F(ConnectionTest, ParamsAreNamedWithoutCase) {
   connection.Param("server", "host1");
   connection.Param("SERVER", "host2");
   EXPECT_EQ(connection.Param("Server"), "host2");
+}
+
+TEST_F(ConnectionTest, SessionsWorkInParallelEachOnItsOwnConnection) {
+  constexpr int kSessions = 4, kRows = 25;
+  std::vector<std::thread> sessions;
+  std::atomic<int> failures{0};
+  for (int s = 0; s < kSessions; ++s)
+    sessions.emplace_back([&, s] {
+      try {
+        TFDConnection connection;
+        database_.Configure(connection);
+        TFDQuery find(connection, "find");
+        find.SQL("select mesa from mesas where mesa = cast(:mesa as varchar(8191))");
+        for (int i = 0; i < kRows; ++i) {
+          const std::string mesa = std::to_string(s) + "-" + std::to_string(i) + "-ÇÃ";
+          Insert(connection, mesa);
+          find.Close();
+          find.ParamByName("mesa").AsString(mesa);
+          find.Open();
+          if (find.FieldByName("MESA").AsString() != mesa) ++failures;
+        }
+      } catch (const std::exception&) {
+        ++failures;
+      }
+    });
+  for (std::thread& session : sessions) session.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(Count(connection_), kSessions * kRows);
 }
 
 TEST(AttachmentString, FollowsTheProtocolAndServer) {
