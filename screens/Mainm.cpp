@@ -1,0 +1,62 @@
+#include "screens/Mainm.h"
+
+#include "platform/web/registry.h"
+#include "screens/unAbrirMesa.h"
+#include "screens/unSelMesa.h"
+#include "session/MainModule.h"
+
+namespace {
+const bool registered = (RegisterAppFormClass<TMainmForm>(), true);
+}  // namespace
+
+TMainmForm& MainmForm() { return SessionForm<TMainmForm>(); }
+
+TMainmForm::TMainmForm(TUniSession& session) : TUnimForm(session) {
+  Caption("Menu de Opções");
+  CloseButton.ShowIcon = false;
+  auto button = [this](const char* name, const char* caption) {
+    auto* b = new TUnimButton(this, name);
+    b->Caption(caption);
+    return b;
+  };
+  UnimButton1 = button("UnimButton1", "Clientes");
+  UnimButton1->OnClick = [this] { UnimButton1Click(); };
+  UnimButton2 = button("UnimButton2", "Abrir Mesas");
+  UnimButton2->OnClick = [this] { UnimButton2Click(); };
+  UnimButton3 = button("UnimButton3", "Pedidos");
+  UnimButton3->OnClick = [this] { UnimButton3Click(); };
+  UnimButton4 = button("UnimButton4", "Extratos");
+  UnimButton4->OnClick = [this] { UnimButton4Click(); };
+  UnimButton5 = button("UnimButton5", "Mesas Abertas");
+  UnimButton5->OnClick = [this] { UnimButton5Click(); };
+  UnimLabel1 = new TUnimLabel(this, "UnimLabel1");
+  UnimLabel1->Caption("Ostrelo 1.0");
+  UnimLabel1->Alignment(taCenter);
+  UnimLabel1->Align(alBottom);
+  UnimButtonGarcom = button("UnimButtonGarcom", "Fechar App");
+  UnimButtonGarcom->Align(alBottom);
+}
+
+// The screens these buttons show come with their own units; until a screen
+// exists its button prepares what it must and shows nothing.
+void TMainmForm::UnimButton1Click() {
+  TUniMainModule& dm = UniMainModule();
+  dm.qryClientes->Close();
+  dm.qryClientes->Open();
+}
+
+void TMainmForm::UnimButton2Click() { frmAbrirMesa().ShowModal(); }
+
+void TMainmForm::UnimButton3Click() {
+  TUniMainModule& dm = UniMainModule();
+  dm.iPedido = "";
+  dm.iOrigem = "PEDIDOS";
+  frmSelMesa().ShowModal();
+}
+
+void TMainmForm::UnimButton4Click() {
+  UniMainModule().iOrigem = "EXTRATO";
+  frmSelMesa().ShowModal();
+}
+
+void TMainmForm::UnimButton5Click() { UniMainModule().LimparCliente(); }

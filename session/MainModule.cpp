@@ -1,0 +1,130 @@
+#include "session/MainModule.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/rtl/environment.h"
+#include "platform/web/registry.h"
+#include "platform/web/session.h"
+#include "platform/web/session_lock.h"
+#include "platform/rtl/ini_file.h"
+#include "session/declared_fields.h"
+
+namespace {
+
+// "..\QuiravoWeb.ini" beside the back office: the folder above the working one.
+const char* const kSettingsFile = "../QuiravoWeb.ini";
+
+// One registration, made when the unit is initialised.
+const bool registered = (RegisterMainModuleClass<TUniMainModule>(), true);
+
+}  // namespace
+
+TUniMainModule::TUniMainModule() {
+  Conexao.Param("DriverID", "FB");
+  Conexao.Param("User_Name", GetEnvironmentVariable("TRAMONDA_DB_USER", "SYSDBA"));
+  Conexao.Param("Password", GetEnvironmentVariable("TRAMONDA_DB_PASSWORD", "plumtiger"));
+
+  qryLogin = NewQuery("qryLogin", "select cdcom,cdloja,nomecomis from comis");
+  Declare(*qryLogin, kComisFields);
+  qryFilial = NewQuery("qryFilial", "select cdloja,razao,fantasia from loja");
+  Declare(*qryFilial, kLojaFields);
+  qryGrupos = NewQuery("qryGrupos", "");
+  qryProdutos = NewQuery("qryProdutos", "select cdmrc,descrmerc,prvenda1,foto from mercad");
+  Declare(*qryProdutos, kProdutoFields);
+  qryProdutos->FieldByName("PRVENDA1").DisplayFormat(",0.00");
+  dsProdutos = qryProdutos;
+  qryAdicionais = NewQuery("qryAdicionais", "select cdmrc,descrmerc,prvenda1 from mercad");
+  Declare(*qryAdicionais, kAdicionalFields);
+  dsAdicionais = qryAdicionais;
+  qryObs = NewQuery("qryObs", "select mesa,obs1,obs2 from cabespera");
+  Declare(*qryObs, kObsFields);
+  dsObs = qryObs;
+  qryGrades = NewQuery("qryGrades",
+                       "select est031.*, est007.* from est031 "
+                       "inner join est007 on est007.codigo = est031.codgrade");
+  dsGrades = qryGrades;
+  Query = NewQuery("Query", "");
+  qryMesas = NewQuery("qryMesas", "select * from cabespera");
+  Declare(*qryMesas, kCabesperaFields);
+  qryMesas->UpdateTable("CABESPERA", "MESA");
+  qryItensMesa = NewQuery("qryItensMesa", "select * from mercespera");
+  Declare(*qryItensMesa, kMercesperaFields);
+  qryItensMesa->UpdateTable("MERCESPERA", "MESA;ITEM");
+  qry = NewQuery("qry", "");
+  qryPedidos = NewQuery("qryPedidos", "select * from cabespera");
+  Declare(*qryPedidos, kCabesperaFields);
+  qryPedidos->UpdateTable("CABESPERA", "MESA");
+  qryItensPedido = NewQuery("qryItensPedido", "select * from mercesperawebtemp");
+  Declare(*qryItensPedido, kMercesperaWebFields);
+  qryItensPedido->UpdateTable("MERCESPERAWEBTEMP", "MESA;ITEM");
+  qryEventos = NewQuery("qryEventos", "select * from cabespera");
+  Declare(*qryEventos, kCabesperaFields);
+  qryEventos->UpdateTable("MES004", "CODIGO");
+  qryItensWeb = NewQuery("qryItensWeb", "select * from mercesperaWEB");
+  Declare(*qryItensWeb, kMercesperaWebFields);
+  qryItensWeb->UpdateTable("MERCESPERAWEB", "MESA;ITEM");
+  qryExtrato = NewQuery("qryExtrato",
+                        "select mercespera.*,\nqtde *  (prvenda - desconto) as total\n"
+                        " from mercespera");
+  Declare(*qryExtrato, kMercesperaFields);
+  qryExtrato->DeclareField("TOTAL", TFieldType::Double);
+  qryExtrato->FieldByName("TOTAL").DisplayFormat(",0.00");
+  qryConfig = NewQuery("qryConfig", "select * from parametros");
+  qryClientes = NewQuery(
+      "qryClientes",
+      "select cdclie,nome,fantasia,celres,cpf,cgc, status,tipo from clientes order by nome");
+  Declare(*qryClientes, kClientesFields);
+  qryClientes->UpdateTable("CLIENTES", "CDCLIE");
+  qryClientes->KeyFromGenerator("CDCLIE", "GEN_CLIENTE");
+  qryAdic = NewQuery("qryAdic", "select cdmrc,descrmerc,prvenda1 from mercad");
+  Declare(*qryAdic, kAdicionalFields);
+  qryBuscaAdic = NewQuery("qryBuscaAdic", "select * from mercad");
+  qryInserirAdic = NewQuery("qryInserirAdic", "");
+  qryMesasAbertas = NewQuery("qryMesasAbertas", "select * from cabespera");
+  Declare(*qryMesasAbertas, kCabesperaFields);
+  qryMesasAbertas->FieldByName("TOTALVENDA").DisplayFormat(",0.00");
+
+  OnCreate = [this] { UniGUIMainModuleCreate(); };
+  OnSessionTimeout = [this](TUniGUIMainModule&, TUniSession&, int& extension) {
+    UniGUIMainModuleSessionTimeout(extension);
+  };
+}
+
+// The queries go before the connection they run on.
+TUniMainModule::~TUniMainModule() { queries_.clear(); }
+
+TFDQuery* TUniMainModule::NewQuery(const char* name, std::string sql) {
+  queries_.push_back(std::make_unique<TFDQuery>(Conexao, name));
+  if (!sql.empty()) queries_.back()->SQL(std::move(sql));
+  return queries_.back().get();
+}
+
+void TUniMainModule::UniGUIMainModuleCreate() {
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(GetEnvironmentNumber("TRAMONDA_SESSION_WAIT_MS", 2000)));
+  Conexao.Close();
+  const TIniFile ini(kSettingsFile);
+  Conexao.Param("Database",
+                ini.ReadString("Web", "Database", "c:\\quiravo\\todasempresas\\dados\\estoque.fdb"));
+  Conexao.Param("Server", ini.ReadString("Web", "Servidor", "localhost"));
+  Conexao.Param("Port", ini.ReadString("Web", "Porta", "3050"));
+  Conexao.Param("Protocol", ini.ReadString("Web", "Protocolo", "Local"));
+}
+
+void TUniMainModule::AtualizaConexao() {
+  const bool loginWasOpen = qryLogin->Active();
+  Conexao.Commit();
+  Conexao.Close();
+  Conexao.Open();
+  if (loginWasOpen) qryLogin->Open();
+}
+
+void TUniMainModule::LimparCliente() {
+  iCodCliente = 0;
+  iNomeCliente = "";
+}
+
+void TUniMainModule::UniGUIMainModuleSessionTimeout(int& extension) { extension = 180000; }
+
+TUniMainModule& UniMainModule() { return static_cast<TUniMainModule&>(UniSession().MainModule()); }
