@@ -1,6 +1,9 @@
 // The server over real HTTP on loopback: routing, files, compression, limits.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/web/http_server.h"
 #include "platform/web/web_application.h"
 #include "tests/web/http_client.h"
@@ -98,6 +101,37 @@ TEST_F(HttpTest, JunkRequestsGetClearAnswers) {
   EXPECT_EQ(events.Send("POST", "/m/event", {}, "{}").status, 410);  // no session
   EXPECT_EQ(events.Get("/m/event").status, 405);
   EXPECT_EQ(events.Send("DELETE", "/m", {}).status, 405);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpConnections, BeyondTheConnectionCapTheAnswerIsBusy) {
+  WebSettings settings = TestSettings();
+  settings.maxConnections = 1;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  HttpClient first(server.Port());
+  EXPECT_EQ(first.Get("/").status, 302);  // kept alive: holds the one place
+  HttpClient second(server.Port());
+  const ClientResponse busy = second.Get("/");
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(busy.body, "Servidor ocupado. Tente novamente em instantes.");
+  EXPECT_EQ(first.Get("/").status, 302);
+}
+
+TEST(HttpConnections, AnIdleKeptAliveConnectionIsClosed) {
+  WebSettings settings = TestSettings();
+  settings.keepAliveIdleMs = 100;
+  settings.maxConnections = 1;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  HttpClient idle(server.Port());
+  EXPECT_EQ(idle.Get("/").status, 302);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  HttpClient next(server.Port());  // the idle one has given its place back
+  EXPECT_EQ(next.Get("/").status, 302);
 }
 
 }  // namespace
