@@ -77,10 +77,13 @@ class TUnimForm : public TUnimContainer {
   std::vector<std::unique_ptr<TUnimControl>> components_;
 };
 
-// The sign-in kind of screen: the registered one is the first screen of every session.
+// The sign-in kind of screen: the registered one is the first screen of every
+// session. It has no close button: nothing would be left beneath it.
 class TUnimLoginForm : public TUnimForm {
  public:
-  using TUnimForm::TUnimForm;
+  explicit TUnimLoginForm(TUniSession& session) : TUnimForm(session) {
+    CloseButton.Visible = false;
+  }
 };
 
 // The readable name of a C++ type ("TfrmAbrirMesa").

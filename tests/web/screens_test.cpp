@@ -62,6 +62,7 @@ TEST_F(ScreensTest, TheTitleBarCloseButtonClosesWithoutRunningHandlers) {
   EXPECT_FALSE(b_.Control("lblMostrada").is_null());
   b_.TapClose();
   EXPECT_EQ(b_.Screens(), std::vector<std::string>{"TestLogin"});
+  EXPECT_THROW(b_.TapClose(), std::runtime_error);  // the sign-in screen has none
   b_.Tap("Menu");
   EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 1");
 }
