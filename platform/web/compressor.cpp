@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/web/http_message.h"
@@ -65,13 +66,15 @@ ContentEncoding ChooseEncoding(std::string_view accept) {
 }
 
 std::string Compress(std::string_view body, ContentEncoding encoding) {
-  thread_local ReusedStream gzip(15 + 16);
-  thread_local ReusedStream deflate(15);
+  // Made on first use: a thread that only ever sends gzip keeps one stream.
+  thread_local std::unique_ptr<ReusedStream> gzip, deflate;
   switch (encoding) {
     case ContentEncoding::Gzip:
-      return gzip.Compress(body);
+      if (!gzip) gzip = std::make_unique<ReusedStream>(15 + 16);
+      return gzip->Compress(body);
     case ContentEncoding::Deflate:
-      return deflate.Compress(body);
+      if (!deflate) deflate = std::make_unique<ReusedStream>(15);
+      return deflate->Compress(body);
     case ContentEncoding::Identity:
       break;
   }

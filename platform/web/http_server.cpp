@@ -99,7 +99,7 @@ bool Compressible(const HttpResponse& r) {
 }
 
 void WriteResponse(TimedSocket& socket, const HttpResponse& r, std::string_view acceptEncoding,
-                   bool keepAlive, beast::error_code& ec) {
+                   bool keepAlive, bool headOnly, beast::error_code& ec) {
   http::response<http::string_body> res{static_cast<http::status>(r.status), 11};
   res.set(http::field::server, "Tramonda");
   res.set(http::field::content_type, r.contentType);
@@ -115,6 +115,11 @@ void WriteResponse(TimedSocket& socket, const HttpResponse& r, std::string_view 
   }
   res.keep_alive(keepAlive);
   res.prepare_payload();
+  if (headOnly) {  // HEAD: the length of the body, not the body
+    http::response_serializer<http::string_body> serializer{res};
+    http::write_header(socket, serializer, ec);
+    return;
+  }
   http::write(socket, res, ec);
 }
 
@@ -209,12 +214,12 @@ void HttpServer::Serve(int fd) {
     http::read(socket, buffer, parser, ec);
     const auto start = std::chrono::steady_clock::now();
     if (ec == http::error::body_limit) {
-      WriteResponse(socket, HttpResponse::Text(413, "Pedido grande demais."), "", false, ec);
+      WriteResponse(socket, HttpResponse::Text(413, "Pedido grande demais."), "", false, false, ec);
       break;
     }
     if (ec == http::error::header_limit || ec == http::error::bad_target ||
         ec == http::error::bad_method || ec == http::error::bad_version) {
-      WriteResponse(socket, HttpResponse::Text(400, "Pedido inválido."), "", false, ec);
+      WriteResponse(socket, HttpResponse::Text(400, "Pedido inválido."), "", false, false, ec);
       break;
     }
     if (ec) break;  // closed, timed out or unreadable
@@ -234,7 +239,8 @@ void HttpServer::Serve(int fd) {
       response = HttpResponse::Text(500, "Erro interno do servidor.");
     }
     const bool keepAlive = message.keep_alive() && !stopping_;
-    WriteResponse(socket, response, request.Header("Accept-Encoding"), keepAlive, ec);
+    WriteResponse(socket, response, request.Header("Accept-Encoding"), keepAlive,
+                  request.method == "HEAD", ec);
     if (settings_.logRequests) Log(request, response.status, response.body.size(), start);
     if (ec || !keepAlive) break;
   }
