@@ -1,20 +1,21 @@
 #pragma once
-// The number keypad of the two table screens: the keys "7" "8" "9", "4" "5"
-// "6", "1" "2" "3", "0" (twice as wide) and "C" in a three-column panel, as the
-// buttons UnimButton1 to UnimButton12 (no UnimButton3). A digit appends to the
-// display's caption and "C" empties it; no key removes one digit and there is
-// no length limit. Its controls belong to the screen it is built on.
+// The layout the two table screens share: a number keypad with the keys "7"
+// "8" "9", "4" "5" "6", "1" "2" "3", "0" (twice as wide) and "C" (the buttons
+// UnimButton1 to UnimButton12, no UnimButton3), then the label "Número Mesa",
+// the number display edtMesa and the row "Confirmar" and a closing button. A
+// digit appends to the display's caption and "C" empties it; no key removes one
+// digit and there is no length limit. The screen binds the row's handlers.
 #include "platform/web/form.h"
 
-class NumberKeypad {
+class NumberKeypad : public TUnimForm {
  public:
-  // Builds the keypad on the screen, after the controls made before it.
-  explicit NumberKeypad(TUnimForm* form);
-  // The button whose caption the keys write; set before the first tap.
-  void Display(TUnimButton* display) { display_ = display; }
+  NumberKeypad(TUniSession& session, const char* caption, const char* closeCaption);
+
+  TUnimLabel* UnimLabel1;    // "Número Mesa"
+  TUnimButton* edtMesa;      // the number display: its caption is the typed number
+  TUnimBitBtn* UnimBitBtn2;  // "Confirmar"
+  TUnimBitBtn* UnimBitBtn1;  // closeCaption
 
  private:
   void KeyClick(const std::string& key);
-
-  TUnimButton* display_ = nullptr;
 };

@@ -25,20 +25,9 @@ std::string ErrorMessage(const std::exception& e) {
 
 TfrmAbrirMesa& frmAbrirMesa() { return SessionForm<TfrmAbrirMesa>(); }
 
-TfrmAbrirMesa::TfrmAbrirMesa(TUniSession& session) : TUnimForm(session), keypad(this) {
-  Caption("Abrir Mesa");
-  UnimLabel1 = new TUnimLabel(this, "UnimLabel1");
-  UnimLabel1->Caption("Número Mesa");
-  UnimLabel1->Alignment(taCenter);
-  edtMesa = new TUnimButton(this, "edtMesa");
-  keypad.Display(edtMesa);
-  auto* buttons = new TUnimPanel(this, "pnBotoes");
-  buttons->Columns(2);
-  UnimBitBtn2 = new TUnimBitBtn(buttons, "UnimBitBtn2");
-  UnimBitBtn2->Caption("Confirmar");
+TfrmAbrirMesa::TfrmAbrirMesa(TUniSession& session)
+    : NumberKeypad(session, "Abrir Mesa", "Cancelar") {
   UnimBitBtn2->OnClick = [this] { UnimBitBtn2Click(); };
-  UnimBitBtn1 = new TUnimBitBtn(buttons, "UnimBitBtn1");
-  UnimBitBtn1->Caption("Cancelar");
   UnimBitBtn1->OnClick = [this] { UnimBitBtn1Click(); };
   OnShow = [this] { UnimFormShow(); };
 }

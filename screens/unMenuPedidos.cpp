@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/rtl/quoted_str.h"
+#include "screens/unPedidoFechamento.h"
+#include "screens/unProdutos.h"
 #include "session/MainModule.h"
 
 namespace {
@@ -107,7 +109,7 @@ void TfrmMenuPedidos::btGrupoClick(const TUnimButton& grupo, int posicao) {
   dm.qryProdutos->ParamByName("cdgrupo").AsString(cdgrupo);
   if (posicao == 1) GravarLixo(ProdutosDoGrupo(QuotedStr(cdgrupo)));
   dm.qryProdutos->Open();
-  // The products screen, shown modally, comes with its own unit.
+  frmProdutos().ShowModal();
 }
 
 void TfrmMenuPedidos::btTodosProdutosClick() {
@@ -116,7 +118,8 @@ void TfrmMenuPedidos::btTodosProdutosClick() {
   dm.qryProdutos->SQL(
       " select cdmrc,descrmerc,prvenda1,foto from mercad   where status = 'A' order by descrmerc ");
   dm.qryProdutos->Open();
-  // The products screen, its search made visible and shown modally, comes with its own unit.
+  frmProdutos().edtPesquisa->Visible(true);
+  frmProdutos().ShowModal();
 }
 
 void TfrmMenuPedidos::btConfirmarPedidoClick() {
@@ -127,7 +130,7 @@ void TfrmMenuPedidos::btConfirmarPedidoClick() {
   dm.Query->Open();
   if (!dm.Query->IsEmpty()) {
     dm.Query->Close();
-    // The order review, shown modally, comes with its own unit.
+    frmFecharPedido().ShowModal();
   } else {
     ShowMessage("Pedido sem Itens, ERRO ao Finalizar!");
   }

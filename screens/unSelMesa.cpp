@@ -5,21 +5,10 @@
 
 TfrmSelMesa& frmSelMesa() { return SessionForm<TfrmSelMesa>(); }
 
-TfrmSelMesa::TfrmSelMesa(TUniSession& session) : TUnimForm(session), keypad(this) {
-  Caption("Selecionar Mesa");
-  UnimLabel1 = new TUnimLabel(this, "UnimLabel1");
-  UnimLabel1->Caption("Número Mesa");
-  UnimLabel1->Alignment(taCenter);
-  edtMesa = new TUnimButton(this, "edtMesa");
+TfrmSelMesa::TfrmSelMesa(TUniSession& session)
+    : NumberKeypad(session, "Selecionar Mesa", "Fechar") {
   edtMesa->OnClick = [this] { UnimBitBtn2Click(); };
-  keypad.Display(edtMesa);
-  auto* buttons = new TUnimPanel(this, "pnBotoes");
-  buttons->Columns(2);
-  UnimBitBtn2 = new TUnimBitBtn(buttons, "UnimBitBtn2");
-  UnimBitBtn2->Caption("Confirmar");
   UnimBitBtn2->OnClick = [this] { UnimBitBtn2Click(); };
-  UnimBitBtn1 = new TUnimBitBtn(buttons, "UnimBitBtn1");
-  UnimBitBtn1->Caption("Fechar");
   UnimBitBtn1->OnClick = [this] { UnimBitBtn1Click(); };
   OnShow = [this] { UnimFormShow(); };
 }
@@ -78,8 +67,7 @@ void RecarregarGrupos() {
 }
 
 void LimparBotoesGrupo() {
-  for (int posicao = 1; posicao <= 12; ++posicao)
-    frmMenuPedidos().BotaoGrupo(posicao)->Caption("");
+  for (int posicao = 1; posicao <= 12; ++posicao) frmMenuPedidos().BotaoGrupo(posicao)->Caption("");
 }
 
 void ApagarItensNaoEnviados() {

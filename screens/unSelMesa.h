@@ -2,18 +2,12 @@
 // The table keypad: picks an open table by its number, makes it the current
 // table and its client the chosen client, then starts an order for it (the
 // "PEDIDOS" path) or opens its statement (the "EXTRATO" path).
-#include "platform/web/form.h"
 #include "screens/NumberKeypad.h"
 
-class TfrmSelMesa : public TUnimForm {
+// The keypad's closing button reads "Fechar"; a tap on the display does what "Confirmar" does.
+class TfrmSelMesa : public NumberKeypad {
  public:
   explicit TfrmSelMesa(TUniSession& session);
-
-  NumberKeypad keypad;       // writes edtMesa
-  TUnimLabel* UnimLabel1;    // "Número Mesa"
-  TUnimButton* edtMesa;      // the number display; a tap does what "Confirmar" does
-  TUnimBitBtn* UnimBitBtn2;  // "Confirmar"
-  TUnimBitBtn* UnimBitBtn1;  // "Fechar"
 
  private:
   void UnimFormShow();

@@ -19,7 +19,8 @@ class AbrirMesaTest : public ScreenTest {
   }
   // Makes the table's client the chosen one, as the table keypad does, and
   // comes back to the main menu.
-  void EscolherClienteDe(TestBrowser& b, const std::string& mesa, const TestDatabase::Params& cliente) {
+  void EscolherClienteDe(TestBrowser& b, const std::string& mesa,
+                         const TestDatabase::Params& cliente) {
     db.Exec("insert into cabespera (mesa, cdclie, nome) values (:mesa, :cdclie, :nome)",
             {{"mesa", mesa}, cliente[0], cliente[1]});
     b.Tap("Pedidos");
@@ -38,8 +39,8 @@ TEST_F(AbrirMesaTest, ValidatesTheNumberAsTyped) {
     std::string typed;
     bool opens;
   };
-  const Case cases[] = {{"", false},    {"0", false},   {"151", false}, {"999", false},
-                        {"1", true},    {"150", true},  {"0150", true}, {"00", true}};
+  const Case cases[] = {{"", false}, {"0", false},  {"151", false}, {"999", false},
+                        {"1", true}, {"150", true}, {"0150", true}, {"00", true}};
   TestBrowser& b = SignedIn();
   for (const Case& c : cases) {
     b.Tap("Abrir Mesas");
