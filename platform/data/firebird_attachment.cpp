@@ -217,9 +217,11 @@ PreparedStatement& FirebirdAttachment::Prepare(std::string_view sql) {
   if (auto it = statements_.find(sql); it != statements_.end()) return *it->second;
   return Guard([&]() -> PreparedStatement& {
     auto prepared = std::make_unique<PreparedStatement>();
+    // Literals in the text travel in the database's code page, like bound texts.
+    const std::string text = ToCodePage(sql, codepage_);
     prepared->statement =
-        attachment_->prepare(&status_, ReadTransaction(), static_cast<unsigned>(sql.size()),
-                             sql.data(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        attachment_->prepare(&status_, ReadTransaction(), static_cast<unsigned>(text.size()),
+                             text.data(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
     try {
       prepared->input = prepared->statement->getInputMetadata(&status_);
       prepared->output = prepared->statement->getOutputMetadata(&status_);
@@ -300,8 +302,9 @@ uint64_t FirebirdAttachment::Execute(PreparedStatement& prepared,
 }
 
 void FirebirdAttachment::ExecuteImmediate(std::string_view sql) {
+  const std::string text = ToCodePage(sql, codepage_);
   Write([&](ITransaction* transaction) {
-    attachment_->execute(&status_, transaction, static_cast<unsigned>(sql.size()), sql.data(),
+    attachment_->execute(&status_, transaction, static_cast<unsigned>(text.size()), text.data(),
                          SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
   });
 }

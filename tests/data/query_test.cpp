@@ -326,6 +326,12 @@ TEST_F(QueryTest, TextIsStoredInTheCodePageAndReadBackAsUtf8) {
             "1");  // Ç is the single byte 0xC7
 }
 
+TEST_F(QueryTest, LiteralsInTheStatementTextTravelInTheCodePageToo) {
+  connection_.ExecSQL("insert into clientes (cdclie, nome) values (1, 'AÇÃO')");
+  EXPECT_EQ(Scalar("select octet_length(nome) from clientes where nome = 'AÇÃO'"), "4");
+  EXPECT_EQ(Scalar("select nome from clientes where cdclie = 1"), "AÇÃO");
+}
+
 TEST_F(QueryTest, InsertWritesOnlyTheFieldsSet) {
   TFDQuery qry(connection_, "qryMesas");
   qry.SQL("select * from cabespera");
