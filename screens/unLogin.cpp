@@ -10,6 +10,8 @@ const bool registered = (RegisterAppFormClass<TUnimLoginForm1>(), true);
 
 TUnimLoginForm1::TUnimLoginForm1(TUniSession& session) : TUnimLoginForm(session) {
   Caption("Ostrelo 1.0");
+  // The first screen stays under the menu for the whole session: nothing closes it.
+  CloseButton.Visible = false;
   UnimImage1 = new TUnimImage(this, "UnimImage1");
   UnimImage1->Url("/files/screens/logo.png");
   UnimImage1->Center(true);

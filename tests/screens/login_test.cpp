@@ -73,6 +73,13 @@ TEST_F(SignInTest, AWaiterSignsInAndSeesTheMenu) {
   EXPECT_EQ(b.TopScreen(), "MainmForm");
 }
 
+TEST_F(SignInTest, TheSignInScreenCannotBeClosed) {
+  TestBrowser& b = NewBrowser();
+  EXPECT_EQ(b.ScreenCaption(), "Ostrelo 1.0");
+  EXPECT_THROW(b.TapClose(), std::runtime_error);
+  EXPECT_EQ(b.Screens(), std::vector<std::string>{"UnimLoginForm1"});
+}
+
 TEST_F(SignInTest, ASuccessfulSignInGivesTheSessionANewId) {
   TestBrowser& b = NewBrowser();
   const std::string before = b.SessionId();
