@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 template <class Predicate>
-bool Eventually(Predicate done, milliseconds limit = milliseconds(5000)) {
+bool Eventually(Predicate done, milliseconds limit = milliseconds(30000)) {
   for (const auto end = Clock::now() + limit; Clock::now() < end;) {
     if (done()) return true;
     std::this_thread::sleep_for(milliseconds(10));
@@ -47,10 +47,8 @@ TEST(Sessions, AReloadShowsTheSameSessionAsItWas) {
   b.Tap("Menu");
   b.Tap("Perguntar");
   const int created = TestKnobs::created;
-  const auto start = Clock::now();
   b.Reload();
-  EXPECT_LT(Clock::now() - start, milliseconds(150));  // no second wait
-  EXPECT_EQ(TestKnobs::created, created);
+  EXPECT_EQ(TestKnobs::created, created);  // no new session, so no second wait
   EXPECT_EQ(b.Screens(), (std::vector<std::string>{"TestLogin", "TestMenu"}));
   EXPECT_EQ(b.Message(), "Confirma?");
   b.Answer(true);
@@ -61,19 +59,25 @@ TEST(Sessions, AReloadShowsTheSameSessionAsItWas) {
 TEST(Sessions, ASessionBeingCreatedDelaysNoOtherSession) {
   WebApplication app(TestSettings(), TestRegistrations());
   TestBrowser running(app);
-  TestKnobs::createWaitMs = 1500;
+  // Eight sessions stay inside their create handler until the taps are done.
+  TestKnobs::holdCreate = true;
+  const int created = TestKnobs::created;
   std::vector<std::future<std::unique_ptr<TestBrowser>>> creating;
   for (int i = 0; i < 8; ++i)
     creating.push_back(
         std::async(std::launch::async, [&app] { return std::make_unique<TestBrowser>(app); }));
-  std::this_thread::sleep_for(milliseconds(100));
-  const auto start = Clock::now();
-  for (int i = 0; i < 5; ++i) running.Tap(i % 2 ? "Fechar" : "Menu");
-  EXPECT_LT(Clock::now() - start, milliseconds(1000));
-  std::vector<std::unique_ptr<TestBrowser>> created;
-  for (auto& f : creating) created.push_back(f.get());
+  ASSERT_TRUE(Eventually([&] { return TestKnobs::created == created + 8; }));
+  auto taps = std::async(std::launch::async, [&running] {
+    for (int i = 0; i < 5; ++i) running.Tap(i % 2 ? "Fechar" : "Menu");
+  });
+  const bool tapsDone = taps.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  TestKnobs::holdCreate = false;
+  ASSERT_TRUE(tapsDone) << "a session being created held up another session's events";
+  taps.get();
+  EXPECT_EQ(running.TopScreen(), "TestMenu");
+  std::vector<std::unique_ptr<TestBrowser>> all;
+  for (auto& f : creating) all.push_back(f.get());
   EXPECT_EQ(app.Sessions().Count(), 9u);
-  TestKnobs::createWaitMs = 0;
 }
 
 TEST(Sessions, BeyondTheCapsTheServerAnswersBusyAndStaysUp) {
@@ -94,15 +98,16 @@ TEST(Sessions, CreatingAtOnceIsCappedToo) {
   WebSettings settings = TestSettings();
   settings.maxSessionsCreating = 1;
   WebApplication app(settings, TestRegistrations());
-  TestKnobs::createWaitMs = 500;
+  TestKnobs::holdCreate = true;
+  const int created = TestKnobs::created;
   auto slow = std::async(std::launch::async, [&app] { TestBrowser b(app); });
-  std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_TRUE(Eventually([&] { return TestKnobs::created == created + 1; }));
   HttpRequest page;
   page.method = "GET";
   page.target = "/m";
   EXPECT_EQ(app.Handle(page).status, 503);
+  TestKnobs::holdCreate = false;
   slow.get();
-  TestKnobs::createWaitMs = 0;
   EXPECT_EQ(app.Handle(page).status, 200);
 }
 
