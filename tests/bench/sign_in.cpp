@@ -1,0 +1,121 @@
+// Sign-in over HTTP on loopback against the embedded demo database: the tap
+// on "Entrar" until the menu's answer (connecting included), as a ratio to
+// the same attach and the two lookups done directly through platform/data.
+// Run by hand: build/tests/screens/sign_in_bench
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/data/connection.h"
+#include "platform/data/query.h"
+#include "platform/web/http_server.h"
+#include "platform/web/registry.h"
+#include "platform/web/web_application.h"
+#include "tests/support/database/test_database.h"
+#include "tests/web/http_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+constexpr int kRounds = 200;
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// One new session on the sign-in screen; returns the time of the "Entrar" round trip.
+double SignInOverHttp(int port) {
+  HttpClient client(port);
+  const ClientResponse page = client.Get("/m");
+  const std::string cookie = page.Header("set-cookie");
+  const std::string id = cookie.substr(cookie.find('=') + 1, cookie.find(';') - cookie.find('=') - 1);
+  const std::vector<std::pair<std::string, std::string>> headers = {
+      {"Cookie", std::string(kSessionCookie) + "=" + id},
+      {kSessionHeader, id},
+      {"Content-Type", "application/json"}};
+  const json state = json::parse(client.Get("/m/state", headers).body);
+  const int login = state["stack"][0].get<int>();
+  const json event = {
+      {"seq", state["seq"].get<int>() + 1},
+      {"form", login},
+      {"control", "UnimButton1"},
+      {"event", "click"},
+      {"values",
+       {{{"form", login}, {"control", "edtUsuario"}, {"value", "001"}},
+        {{"form", login}, {"control", "edtLoja"}, {"value", "001"}},
+        {{"form", login}, {"control", "edtSenha"}, {"value", "123"}}}}};
+  const auto before = Clock::now();
+  const ClientResponse answer = client.Send("POST", "/m/event", headers, event.dump());
+  const double us = Micros(Clock::now() - before);
+  if (answer.status != 200 || answer.body.find("Garçom: ANA") == std::string::npos) {
+    std::fprintf(stderr, "sign-in failed: %d %s\n", answer.status, answer.body.c_str());
+    std::exit(1);
+  }
+  return us;
+}
+
+double SignInDirect(const std::string& database) {
+  const auto before = Clock::now();
+  TFDConnection connection;
+  connection.Param("Database", database);
+  connection.Param("User_Name", "SYSDBA");
+  connection.Open();
+  TFDQuery login(connection, "qryLogin");
+  login.SQL(
+      "select * from comis where cdcom = cast(:cdcom as varchar(8191))"
+      " and senha = cast(:senha as varchar(8191))");
+  login.ParamByName("cdcom").AsString("001");
+  login.ParamByName("senha").AsString("123");
+  login.Open();
+  TFDQuery store(connection, "qryFilial");
+  store.SQL(" select * from loja where cdloja = cast(:cdloja as varchar(8191))");
+  store.ParamByName("cdloja").AsString("001");
+  store.Open();
+  if (login.IsEmpty() || store.IsEmpty()) std::exit(1);
+  return Micros(Clock::now() - before);
+}
+
+}  // namespace
+
+int main() {
+  setenv("TRAMONDA_SESSION_WAIT_MS", "0", 1);
+  TestDatabase db(TestDatabase::kDemo);
+  const auto root = std::filesystem::temp_directory_path() /
+                    ("tramonda-sign-in-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "run");
+  std::ofstream(root / "QuiravoWeb.ini") << "[Web]\nDatabase=" << db.Path() << "\nServidor=\n";
+  std::filesystem::current_path(root / "run");
+  {
+    WebSettings settings;
+    settings.port = 0;
+    settings.resources = DefaultResourcesFolder();
+    settings.logRequests = false;
+    settings.maxSessions = kRounds * 4;
+    WebApplication app(settings, RegisteredClasses());
+    HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+
+    std::vector<double> http, direct;
+    for (int i = 0; i < kRounds; ++i) {  // interleaved, so both see the same machine
+      http.push_back(SignInOverHttp(server.Port()));
+      direct.push_back(SignInDirect(db.Path()));
+    }
+    const double h = Median(http), d = Median(direct);
+    std::printf("sign-in over HTTP   median %8.0f us\n", h);
+    std::printf("attach + 2 selects  median %8.0f us\n", d);
+    std::printf("ratio %.2f (goal: at most 1.3)\n", h / d);
+  }
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::filesystem::remove_all(root);
+}
