@@ -1,0 +1,22 @@
+// Signing in on the real server in headless Chromium: a wrong password is
+// refused with its message, the demo waiter reaches the menu.
+'use strict';
+const assert = require('assert');
+const {run} = require('./real_server');
+
+run('sign-in', async ({page, screen, message, signIn}) => {
+  assert.strictEqual(new URL(page.url()).pathname, '/m');
+  assert.strictEqual(await page.title(), 'Ostrelo');
+
+  await signIn('001', '001', '999');
+  await message('Usuário/Senha Invalida!');
+  assert.ok(await screen('UnimLoginForm1').isVisible());
+
+  await page.locator('[data-name="edtSenha"]').fill('123');
+  await page.getByRole('button', {name: 'Entrar'}).click();
+  const menu = screen('MainmForm');
+  await menu.getByRole('heading', {name: 'Restaurante Ostrelo Centro'}).waitFor();
+  assert.ok(await menu.getByRole('button', {name: 'Garçom: ANA'}).isVisible());
+  for (const caption of ['Clientes', 'Abrir Mesas', 'Pedidos', 'Extratos', 'Mesas Abertas'])
+    assert.ok(await menu.getByRole('button', {name: caption, exact: true}).isVisible(), caption);
+});
