@@ -91,29 +91,32 @@ TEST_F(AbrirMesaTest, WritesTheHeadRowAndRefusesAnOpenTable) {
 TEST_F(AbrirMesaTest, TakesTheChosenClientOrTheWalkInClient) {
   struct Case {
     const char* what;
-    bool chosen;  // a client taken from another table's head row first
+    const char* parametros;  // a change of the settings table first, in this order
+    bool chosen;             // a client taken from another table's head row first
     int cdclie;
     std::string nome;
-    bool parametros;
-    std::string expectedCdclie, expectedNome;
+    std::string expectedCdclie, expectedNome;  // "" also for null
+    bool nomeNull;
   };
   const Case cases[] = {
-      {"no client", false, 0, "", true, "1", ""},
-      {"client 10 counts as none", true, 10, "DEZ", true, "1", ""},
-      {"a chosen client", true, 2, "JOÃO DA SILVA", true, "2", "JOÃO DA SILVA"},
-      {"no settings row", false, 0, "", false, "", ""},
+      {"no client", nullptr, false, 0, "", "1", "", false},
+      {"client 10 counts as none", nullptr, true, 10, "DEZ", "1", "", false},
+      {"a chosen client", nullptr, true, 2, "JOÃO DA SILVA", "2", "JOÃO DA SILVA", false},
+      {"a settings row without a value", "update parametros set clientesdiversos = null", false, 0,
+       "", "0", "", false},
+      {"no settings row", "delete from parametros", false, 0, "", "", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     db.Exec("delete from cabespera");
-    if (!c.parametros) db.Exec("delete from parametros");
+    if (c.parametros) db.Exec(c.parametros);
     TestBrowser& b = SignedIn();
     if (c.chosen) EscolherClienteDe(b, "90", {{"cdclie", c.cdclie}, {"nome", c.nome}});
     AbrirMesa(b, "7");
     EXPECT_EQ(b.Message(), "Mesa Aberta com Sucesso!");
     EXPECT_EQ(Cabespera("cdclie", "7"), c.expectedCdclie);
     EXPECT_EQ(Cabespera("nome", "7"), c.expectedNome);
-    EXPECT_EQ(db.Count("cabespera", "where mesa = '7' and nome is null"), c.parametros ? 0 : 1);
+    EXPECT_EQ(db.Count("cabespera", "where mesa = '7' and nome is null"), c.nomeNull ? 1 : 0);
   }
 }
 

@@ -121,6 +121,16 @@ TEST_F(MenuPedidosTest, AGroupTapListsItsActiveProductsAndTheFirstWritesTheState
   EXPECT_FALSE(std::filesystem::exists(WorkingFolder() / "lixo.txt")) << "only the first position";
 }
 
+TEST_F(MenuPedidosTest, AStatementFileThatCannotBeWrittenStopsTheFirstGroupsTap) {
+  std::filesystem::create_directory(WorkingFolder() / "lixo.txt");
+  TestBrowser& b = NoMenu();
+  b.Tap("btGrupo1");
+  EXPECT_NE(b.Message(), "");
+  EXPECT_EQ(b.TopScreen(), "frmMenuPedidos");
+  b.Tap("btGrupo2");
+  EXPECT_EQ(b.TopScreen(), "frmProdutos") << "the other positions write no file";
+}
+
 TEST_F(MenuPedidosTest, ARefillShowsAPositionAnEarlierShowingHid) {
   TestBrowser& b = NoMenu();
   ASSERT_FALSE(b.Visible(Botao(9)));
