@@ -11,7 +11,7 @@ class TUniMainModule;
 
 struct TItemPedido {
   std::string Mesa;
-  std::string Produto;    // CDMRC
+  std::string Produto;  // CDMRC
   std::string Descricao;
   double Quantidade = 0;
   double Unitario = 0;

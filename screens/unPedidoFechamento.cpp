@@ -172,9 +172,9 @@ bool TfrmFecharPedido::EnviarPedido() {
     web.FieldByName("ITEM").AsInteger(itens.FieldByName("ITEM").AsInteger());
     web.FieldByName("QTDE").AsFloat(itens.FieldByName("QTDE").AsFloat());
     web.FieldByName("UNITARIO").AsDecimal(itens.FieldByName("UNITARIO").AsDecimal());
-    web.FieldByName("TOTAL").AsDecimal((itens.FieldByName("UNITARIO").AsDecimal() -
-                                        itens.FieldByName("DESCONTO").AsDecimal()) *
-                                       Decimal::FromDouble(itens.FieldByName("QTDE").AsFloat()));
+    web.FieldByName("TOTAL").AsDecimal(
+        (itens.FieldByName("UNITARIO").AsDecimal() - itens.FieldByName("DESCONTO").AsDecimal()) *
+        Decimal::FromDouble(itens.FieldByName("QTDE").AsFloat()));
     web.FieldByName("COMPLEMENTO").AsString(itens.FieldByName("COMPLEMENTO").AsString());
     web.FieldByName("DATA").AsDateTime(Date());
     web.FieldByName("HORA").AsDateTime(Time());
@@ -198,7 +198,8 @@ bool TfrmFecharPedido::EnviarPedido() {
   dm.qry->ParamByName("mesa").AsString(dm.iCodMesa);
   dm.qry->Open();
   double total = 0;
-  for (dm.qry->First(); !dm.qry->Eof(); dm.qry->Next()) total += dm.qry->FieldByName("total").AsFloat();
+  for (dm.qry->First(); !dm.qry->Eof(); dm.qry->Next())
+    total += dm.qry->FieldByName("total").AsFloat();
   dm.qry->Close();
 
   dm.qryPedidos->Close();

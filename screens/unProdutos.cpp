@@ -133,7 +133,8 @@ void TfrmProdutos::MudarQuantidade(int delta) {
   int64_t quantidade = int64_t{StrToInt(edtQuant->Text())} + delta;
   if (quantidade < 1) quantidade = 1;
   edtQuant->Text(std::to_string(quantidade));
-  edtValor->Caption(FormatFloat(kValor, static_cast<double>(quantidade) * UniMainModule().iUnitario));
+  edtValor->Caption(
+      FormatFloat(kValor, static_cast<double>(quantidade) * UniMainModule().iUnitario));
 }
 
 std::string TfrmProdutos::Observacoes() const {

@@ -18,17 +18,17 @@ class TfrmProdutos : public TUnimForm {
   TUnimEdit* edtObs1;
   TUnimEdit* edtObs2;
   TUnimEdit* edtObs3;
-  TUnimDBGrid* UnimDBGrid3;       // "Observação": nothing opens its query
-  TUnimTabSheet* tabMontagem;     // hidden
-  TUnimButton* edtCod;            // display: the chosen product's code
-  TUnimButton* edtProduto;        // display: its description
-  TUnimImage* UnimImage1;         // minus
-  TUnimEdit* edtQuant;            // quantity, read-only, "1"
-  TUnimImage* UnimImage2;         // plus
-  TUnimLabel* UnimLabel2;         // "Total:"
-  TUnimButton* edtValor;          // display: quantity times unit price
-  TUnimBitBtn* UnimBitBtn2;       // "Confirmar"
-  TUnimBitBtn* UnimBitBtn1;       // "Fechar"
+  TUnimDBGrid* UnimDBGrid3;    // "Observação": nothing opens its query
+  TUnimTabSheet* tabMontagem;  // hidden
+  TUnimButton* edtCod;         // display: the chosen product's code
+  TUnimButton* edtProduto;     // display: its description
+  TUnimImage* UnimImage1;      // minus
+  TUnimEdit* edtQuant;         // quantity, read-only, "1"
+  TUnimImage* UnimImage2;      // plus
+  TUnimLabel* UnimLabel2;      // "Total:"
+  TUnimButton* edtValor;       // display: quantity times unit price
+  TUnimBitBtn* UnimBitBtn2;    // "Confirmar"
+  TUnimBitBtn* UnimBitBtn1;    // "Fechar"
 
  private:
   void UnimFormShow();

@@ -5,22 +5,17 @@
 
 #include "platform/data/query.h"
 #include "platform/rtl/format_settings.h"
-#include "tests/screens/screen_test.h"
+#include "tests/screens/pedido_test.h"
 
 namespace {
 
-class ProdutosTest : public ScreenTest {
+class ProdutosTest : public PedidoTest {
  protected:
   ~ProdutosTest() override { SetFormatSettings(saved_); }
 
   // A signed-in waiter on the products screen of an open table, listing every active product.
   TestBrowser& NosProdutos(const std::string& mesa = "5") {
-    db.Exec("insert into cabespera (mesa, vendedor, terminal) values (:mesa, '001', 'WEB')",
-            {{"mesa", mesa}});
-    TestBrowser& b = SignedIn();
-    b.Tap("Pedidos");
-    for (char digit : mesa) b.Tap(std::string(1, digit));
-    b.Tap("Confirmar");
+    TestBrowser& b = NoMenuDaMesa(mesa);
     b.Tap("Todos Produtos");
     EXPECT_EQ(b.TopScreen(), "frmProdutos");
     return b;
@@ -45,12 +40,9 @@ class ProdutosTest : public ScreenTest {
     b.Type("edtObs3", o3);
   }
   std::string Coluna(const std::string& column, int item, const std::string& mesa = "5") {
-    return db.Scalar("select " + column + " from mercesperawebtemp where mesa = :mesa and item = :item",
-                     {{"mesa", mesa}, {"item", int64_t{item}}});
+    return PedidoTest::Coluna("mercesperawebtemp", column, item, mesa);
   }
-  int Itens(const std::string& mesa = "5") {
-    return db.Count("mercesperawebtemp", "where mesa = :mesa", {{"mesa", mesa}});
-  }
+  int Itens() { return Linhas("mercesperawebtemp"); }
   static void ExpectNoProduct(TestBrowser& b) {
     EXPECT_EQ(b.Caption("edtCod"), "");
     EXPECT_EQ(b.Caption("edtProduto"), "");
@@ -158,8 +150,9 @@ TEST_F(ProdutosTest, ASecondProductShowsOneUnitAndKeepsTheQuantity) {
 }
 
 TEST_F(ProdutosTest, TheSearchListsEveryProductContainingTheText) {
-  db.Exec("insert into mercad (cdmrc, descrmerc, prvenda1, status, cdgrupo) values "
-          "('990', 'SUCO D''UVA', 8, 'A', '004')");
+  db.Exec(
+      "insert into mercad (cdmrc, descrmerc, prvenda1, status, cdgrupo) values "
+      "('990', 'SUCO D''UVA', 8, 'A', '004')");
   TestBrowser& b = NosProdutos();
   b.Type("edtPesquisa", "suco");
   EXPECT_EQ(b.Text("edtPesquisa"), "SUCO");
@@ -242,19 +235,26 @@ TEST_F(ProdutosTest, ConfirmarWritesTheRowAndResetsTheEntry) {
     const char* name;
     std::string value;
   };
-  const Column expected[] = {{"mesa", "5"},          {"cdmrc", "101"},
-                             {"descricao", "X-BURGUER"}, {"qtde", "10"},
-                             {"cast(unitario as varchar(30))", "18.90"},
-                             {"cast(desconto as varchar(30))", "0.00"},
-                             {"complemento", "SEM CEBOLA</lf>   BEM PASSADO"},
-                             {"imprimir", "1"},      {"impresso", "0"},
-                             {"cod_grade", "0"},     {"descricao_grade", ""},
-                             {"adc1", ""},           {"adc2", " "},
-                             {"adc3", ""},           {"impressora", "COZINHA"},
-                             {"garcom", "ANA"},
-                             {"iif(data = current_date, 'today', '')", "today"},
-                             {"iif(abs(datediff(second from hora to current_time)) < 120, 'now', '')", "now"},
-                             {"iif(adc1 is null, 'null', '')", ""}};
+  const Column expected[] = {
+      {"mesa", "5"},
+      {"cdmrc", "101"},
+      {"descricao", "X-BURGUER"},
+      {"qtde", "10"},
+      {"cast(unitario as varchar(30))", "18.90"},
+      {"cast(desconto as varchar(30))", "0.00"},
+      {"complemento", "SEM CEBOLA</lf>   BEM PASSADO"},
+      {"imprimir", "1"},
+      {"impresso", "0"},
+      {"cod_grade", "0"},
+      {"descricao_grade", ""},
+      {"adc1", ""},
+      {"adc2", " "},
+      {"adc3", ""},
+      {"impressora", "COZINHA"},
+      {"garcom", "ANA"},
+      {"iif(data = current_date, 'today', '')", "today"},
+      {"iif(abs(datediff(second from hora to current_time)) < 120, 'now', '')", "now"},
+      {"iif(adc1 is null, 'null', '')", ""}};
   for (const Column& c : expected) EXPECT_EQ(Coluna(c.name, 1), c.value) << c.name;
 
   EXPECT_EQ(b.Control("PaginaProdutos")["active"], "tabProdutos");

@@ -1,0 +1,138 @@
+// The order review: its caption and list, "Cancelar Item", "Inserir Item" and
+// "Cancelar Pedido".
+#include <string>
+#include <vector>
+
+#include "tests/screens/pedido_test.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class RevisaoTest : public PedidoTest {
+ protected:
+  // The group menu of table 5 with unsent items 3, 1 and 2 entered in that order
+  // and one of table 6 numbered 1; then "Finalizar Pedido".
+  TestBrowser& NaRevisao() {
+    TestBrowser& b = NoMenuDaMesa("5");
+    NaoEnviado("5", {.item = 3, .cdmrc = "401", .descricao = "REFRIGERANTE LATA", .qtde = 2});
+    NaoEnviado("5", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});
+    NaoEnviado("5", {.item = 2, .cdmrc = "801", .descricao = "ADIC BACON"});
+    NaoEnviado("6", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});
+    b.Tap("Finalizar Pedido");
+    EXPECT_EQ(b.TopScreen(), "frmFecharPedido");
+    return b;
+  }
+};
+
+TEST_F(RevisaoTest, ListsTheTablesUnsentRowsInTheOrderEntered) {
+  TestBrowser& b = NaRevisao();
+  EXPECT_EQ(b.ScreenCaption(), "Extrato Mesa: 5");
+  EXPECT_EQ(b.GridRows("UnimDBGrid1"), (Rows{{"101", "X-BURGUER", "1"},
+                                             {"801", "ADIC BACON", "1"},
+                                             {"401", "REFRIGERANTE LATA", "2"}}));
+  const nlohmann::json grid = b.Control("UnimDBGrid1");
+  std::vector<std::string> titles;
+  for (const auto& column : grid["columns"]) titles.push_back(column["title"]);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Cód.", "Produto", "Qtde"}));
+  EXPECT_EQ(grid["columns"][2]["titleAlign"], "center");
+  for (const char* caption :
+       {"Cancelar Item", "Inserir Item", "Cancelar Pedido", "Confirmar Pedido"})
+    EXPECT_TRUE(b.Visible(caption)) << caption;
+}
+
+TEST_F(RevisaoTest, TheCaptionNamesTheChosenClient) {
+  AbrirMesa("7", 2, "JOÃO DA SILVA");
+  TestBrowser& b = SignedIn();
+  NoMenu(b, "7");
+  NaoEnviado("7", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});
+  b.Tap("Finalizar Pedido");
+  EXPECT_EQ(b.ScreenCaption(), "Extrato Mesa: 7 (JOÃO DA SILVA)");
+}
+
+TEST_F(RevisaoTest, CancelarItemRemovesOnlyTheSelectedItemOfThisTable) {
+  TestBrowser& b = NaRevisao();
+  b.TapRow("UnimDBGrid1", 1);
+  b.Tap("Cancelar Item");
+  EXPECT_EQ(b.Message(), "");
+  EXPECT_EQ(b.GridRows("UnimDBGrid1"),
+            (Rows{{"101", "X-BURGUER", "1"}, {"401", "REFRIGERANTE LATA", "2"}}));
+  EXPECT_EQ(b.CurrentRow("UnimDBGrid1"), 0);
+  b.Tap("Cancelar Item");
+  EXPECT_EQ(b.GridRows("UnimDBGrid1"), (Rows{{"401", "REFRIGERANTE LATA", "2"}}));
+  EXPECT_EQ(Linhas("mercesperawebtemp", "6"), 1) << "the other table's item 1 stays";
+  EXPECT_EQ(b.TopScreen(), "frmFecharPedido");
+}
+
+// Enable when an empty open list renders: the web layer's grid fails on it today.
+TEST_F(RevisaoTest, DISABLED_CancelarItemOnAnEmptyListRefuses) {
+  TestBrowser& b = NoMenuDaMesa("5");
+  NaoEnviado("5", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});
+  b.Tap("Finalizar Pedido");
+  b.Tap("Cancelar Item");
+  EXPECT_EQ(b.GridRows("UnimDBGrid1"), Rows{});
+  EXPECT_EQ(b.Message(), "");
+  b.Tap("Cancelar Item");
+  EXPECT_EQ(b.Message(), "Nenhum item selecionado. ERRO!");
+  EXPECT_EQ(Linhas("mercesperawebtemp"), 0);
+}
+
+TEST_F(RevisaoTest, CancelarItemRefusesANegativeItemNumber) {
+  TestBrowser& b = NoMenuDaMesa("5");
+  NaoEnviado("5", {.item = -1, .cdmrc = "101", .descricao = "X-BURGUER"});
+  b.Tap("Finalizar Pedido");
+  b.Tap("Cancelar Item");
+  EXPECT_EQ(b.Message(), "Nenhum item selecionado. ERRO!");
+  EXPECT_EQ(Linhas("mercesperawebtemp"), 1);
+}
+
+TEST_F(RevisaoTest, InserirItemGoesBackToTheMenuAndTheListGrows) {
+  TestBrowser& b = NaRevisao();
+  b.Tap("Inserir Item");
+  EXPECT_EQ(b.TopScreen(), "frmMenuPedidos");
+  EXPECT_EQ(b.Screens().back(), "frmMenuPedidos");
+  b.Tap("Todos Produtos");
+  b.Type("edtPesquisa", "PUDIM");
+  b.TapRow("ListGrupos", 0);
+  b.Tap("Confirmar");
+  EXPECT_EQ(b.Message(), "Produto gravado com Sucesso!");
+  b.Tap("Fechar");
+  b.Tap("Finalizar Pedido");
+  EXPECT_EQ(b.GridRows("UnimDBGrid1"), (Rows{{"101", "X-BURGUER", "1"},
+                                             {"801", "ADIC BACON", "1"},
+                                             {"401", "REFRIGERANTE LATA", "2"},
+                                             {"601", "PUDIM DE LEITE", "1"}}));
+}
+
+TEST_F(RevisaoTest, CancelarPedidoRemovesTheOrderAndClosesThreeScreens) {
+  TestBrowser& b = NaRevisao();
+  db.Exec(
+      "insert into mercespera (mesa, item, cdmrc, qtde, prvenda, desconto) values ('5', 9, '101', "
+      "1, 5, 0)");
+  b.Tap("Cancelar Pedido");
+  EXPECT_EQ(b.Message(), "");
+  EXPECT_EQ(b.TopScreen(), "MainmForm");
+  for (const std::string& screen : b.Screens()) {
+    EXPECT_NE(screen, "frmFecharPedido");
+    EXPECT_NE(screen, "frmMenuPedidos");
+    EXPECT_NE(screen, "frmSelMesa");
+  }
+  EXPECT_EQ(Linhas("mercesperawebtemp"), 0);
+  EXPECT_EQ(Linhas("mercesperawebtemp", "6"), 1);
+  EXPECT_EQ(Linhas("mercespera"), 1) << "booked items stay";
+  EXPECT_EQ(Cabespera("vendedor"), "001");
+}
+
+// Enable when an empty open list renders: the web layer's grid fails on it today.
+TEST_F(RevisaoTest, DISABLED_CancelarPedidoOnAnEmptyListStillClosesTheScreens) {
+  TestBrowser& b = NoMenuDaMesa("5");
+  NaoEnviado("5", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});
+  b.Tap("Finalizar Pedido");
+  b.Tap("Cancelar Item");
+  b.Tap("Cancelar Pedido");
+  EXPECT_EQ(b.Message(), "");
+  EXPECT_EQ(b.TopScreen(), "MainmForm");
+  EXPECT_EQ(db.Count("cabespera"), 1);
+}
+
+}  // namespace
