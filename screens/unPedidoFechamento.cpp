@@ -36,9 +36,12 @@ TfrmFecharPedido::TfrmFecharPedido(TUniSession& session) : TUnimForm(session) {
   Caption("Fechar Pedido");
   UnimDBGrid1 = new TUnimDBGrid(this, "UnimDBGrid1");
   UnimDBGrid1->DataSet(UniMainModule().qryItensPedido);
-  UnimDBGrid1->AddColumn("Cód.", "CDMRC");
+  UnimDBGrid1->AddColumn("Cód.", "CDMRC").Width = 56;
   UnimDBGrid1->AddColumn("Produto", "DESCRICAO");
-  UnimDBGrid1->AddColumn("Qtde", "QTDE").TitleAlignment = taCenter;
+  TUnimDBGridColumn& qtde = UnimDBGrid1->AddColumn("Qtde", "QTDE");
+  qtde.TitleAlignment = taCenter;
+  qtde.Alignment = taCenter;
+  qtde.Width = 56;
   UnimDBGrid1->Align(alClient);
   auto button = [this](const char* name, const char* caption) {
     auto* b = new TUnimButton(this, name);

@@ -30,9 +30,11 @@ TfrmProdutos::TfrmProdutos(TUniSession& session) : TUnimForm(session) {
   edtPesquisa->OnChange = [this] { edtPesquisaChange(); };
   ListGrupos = new TUnimDBListGrid(tabProdutos, "ListGrupos");
   ListGrupos->DataSet(dm.dsProdutos);
-  ListGrupos->AddColumn("CODIGO", "CDMRC");
+  ListGrupos->AddColumn("CODIGO", "CDMRC").Width = 56;
   ListGrupos->AddColumn("DESCRICAO", "DESCRMERC");
-  ListGrupos->AddColumn("UNID", "PRVENDA1").DisplayFormat = ",0.00";
+  TUnimDBGridColumn& unid = ListGrupos->AddColumn("UNID", "PRVENDA1");
+  unid.DisplayFormat = ",0.00";
+  unid.Width = 64;
   TUnimDBGridColumn& foto = ListGrupos->AddColumn("FOTO", "FOTO");
   foto.Picture = true;
   foto.Width = 80;
