@@ -1,0 +1,288 @@
+// The main road with 50 waiters in parallel over HTTP on loopback (sign in,
+// open a table, a product and an add-on, review, confirm), as a ratio to the
+// same statements run directly through platform/data by 50 threads; then the
+// booked rows are counted.
+// Run by hand: main_road_bench
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/data/connection.h"
+#include "platform/data/query.h"
+#include "platform/rtl/datetime.h"
+#include "platform/web/http_server.h"
+#include "platform/web/registry.h"
+#include "platform/web/web_application.h"
+#include "tests/support/database/test_database.h"
+#include "tests/web/http_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+constexpr int kWaiters = 50;
+
+double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+[[noreturn]] void Fail(const std::string& why) {
+  std::fprintf(stderr, "main road failed: %s\n", why.c_str());
+  std::exit(1);
+}
+
+// One phone over HTTP: keeps the screens' controls as the answers give them,
+// taps by caption on the top screen and closes message boxes.
+class HttpWaiter {
+ public:
+  explicit HttpWaiter(int port) : client_(port) {
+    const ClientResponse page = client_.Get("/m");
+    Cookie(page);
+    const json state = json::parse(client_.Get("/m/state", Headers()).body);
+    for (const json& form : state["forms"]) AddForm(form);
+    stack_ = state["stack"].get<std::vector<int>>();
+    seq_ = state["seq"].get<int>();
+  }
+
+  void Type(const std::string& control, const std::string& text) {
+    values_.push_back({{"form", stack_.back()}, {"control", control}, {"value", text}});
+  }
+  void Tap(const std::string& caption) { Send(Find(caption), "click", nullptr); }
+  void TapRow(const std::string& grid, const std::string& text) {
+    const json& rows = controls_[{stack_.back(), grid}]["rows"];
+    for (size_t i = 0; i < rows.size(); ++i)
+      for (const json& cell : rows[i])
+        if (cell == text) return Send(grid, "click", {{"row", i + 1}});
+    Fail("no row " + text);
+  }
+  // The open boxes' texts, closed.
+  std::vector<std::string> Messages() {
+    std::vector<std::string> texts;
+    while (!boxes_.empty()) {
+      const json box = boxes_.front();
+      boxes_.erase(boxes_.begin());
+      texts.push_back(box["text"]);
+      Post({{"seq", seq_ + 1}, {"box", box["id"]}, {"result", 1}, {"values", json::array()}});
+    }
+    return texts;
+  }
+  std::string Top() const { return names_.at(stack_.back()); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> Headers() const {
+    return {{"Cookie", std::string(kSessionCookie) + "=" + cookie_},
+            {kSessionHeader, sid_},
+            {"Content-Type", "application/json"}};
+  }
+  void Cookie(const ClientResponse& r) {
+    const std::string c = r.Header("set-cookie");
+    if (c.empty()) return;
+    const size_t eq = c.find('=');
+    cookie_ = sid_ = c.substr(eq + 1, c.find(';') - eq - 1);
+  }
+  void AddForm(const json& form) {
+    names_[form["id"]] = form["name"];
+    for (const json& c : form["controls"]) controls_[{form["id"], c["name"]}] = c;
+  }
+  std::string Find(const std::string& caption) const {
+    for (const auto& [key, c] : controls_)
+      if (key.first == stack_.back() && c["caption"] == caption && c["visible"] == true)
+        return key.second;
+    Fail("no " + caption + " on " + Top());
+  }
+  void Send(const std::string& control, const char* event, json args) {
+    if (!boxes_.empty()) Messages();
+    json e = {{"seq", seq_ + 1},
+              {"form", stack_.back()},
+              {"control", control},
+              {"event", event},
+              {"values", values_}};
+    if (!args.is_null()) e["args"] = std::move(args);
+    values_ = json::array();
+    Post(e);
+  }
+  void Post(const json& event) {
+    const ClientResponse r = client_.Send("POST", "/m/event", Headers(), event.dump());
+    if (r.status != 200) Fail(std::to_string(r.status) + " " + r.body);
+    Cookie(r);
+    const json answer = json::parse(r.body);
+    seq_ = answer["seq"].get<int>();
+    if (answer.contains("sid")) sid_ = answer["sid"];
+    for (const json& form : answer.value("forms", json::array())) AddForm(form);
+    for (const json& c : answer.value("controls", json::array()))
+      controls_[{c["form"], c["name"]}] = c;
+    if (answer.contains("stack")) stack_ = answer["stack"].get<std::vector<int>>();
+    for (const json& box : answer.value("boxes", json::array())) boxes_.push_back(box);
+  }
+
+  HttpClient client_;
+  std::string cookie_, sid_;
+  int seq_ = 0;
+  std::map<int, std::string> names_;
+  std::map<std::pair<int, std::string>, json> controls_;
+  std::vector<int> stack_;
+  std::vector<json> boxes_;
+  json values_ = json::array();
+};
+
+void Expect(const std::vector<std::string>& got, const std::string& text) {
+  if (got.size() != 1 || got[0] != text) Fail("expected \"" + text + "\"");
+}
+
+void RoadOverHttp(int port, int table) {
+  const std::string mesa = std::to_string(table);
+  HttpWaiter w(port);
+  w.Type("edtUsuario", "001");
+  w.Type("edtLoja", "001");
+  w.Type("edtSenha", "123");
+  w.Tap("Entrar");
+  w.Tap("Abrir Mesas");
+  for (char digit : mesa) w.Tap(std::string(1, digit));
+  w.Tap("Confirmar");
+  Expect(w.Messages(), "Mesa Aberta com Sucesso!");
+  w.Tap("Pedidos");
+  for (char digit : mesa) w.Tap(std::string(1, digit));
+  w.Tap("Confirmar");
+  for (const auto& [group, product] :
+       {std::pair{"LANCHES", "X-BURGUER"}, {"ADICIONAIS", "ADIC BACON"}}) {
+    w.Tap(group);
+    w.TapRow("ListGrupos", product);
+    w.Tap("Confirmar");
+    Expect(w.Messages(), "Produto gravado com Sucesso!");
+    w.Tap("Fechar");
+  }
+  w.Tap("Finalizar Pedido");
+  w.Tap("Confirmar Pedido");
+  if (w.Top() != "MainmForm") Fail("table " + mesa + " ended on " + w.Top());
+}
+
+// The statements of the same road, with one commit per write as the screens make them.
+void RoadDirect(const std::string& database, int table) {
+  const std::string mesa = "D" + std::to_string(table);
+  TFDConnection c;
+  c.Param("Database", database);
+  c.Param("User_Name", "SYSDBA");
+  TFDQuery q(c, "q");
+  auto open = [&](const std::string& sql, std::vector<std::pair<const char*, std::string>> params) {
+    q.SQL(sql);
+    for (const auto& [name, value] : params) q.ParamByName(name).AsString(value);
+    q.Open();
+  };
+  auto exec = [&](const std::string& sql, std::vector<std::pair<const char*, std::string>> params) {
+    q.SQL(sql);
+    for (const auto& [name, value] : params) q.ParamByName(name).AsString(value);
+    q.ExecSQL();
+  };
+  open(
+      "select * from comis where cdcom = cast(:c as varchar(8191)) and senha = cast(:s as "
+      "varchar(8191))",
+      {{"c", "001"}, {"s", "123"}});
+  open("select * from loja where cdloja = cast(:l as varchar(8191))", {{"l", "001"}});
+  open("select * from cabespera where mesa = cast(:m as varchar(8191))", {{"m", mesa}});
+  exec(
+      "insert into cabespera (mesa, vendedor, terminal, diahoraabertura) values (:m, '001', 'WEB', "
+      "current_timestamp)",
+      {{"m", mesa}});
+  open("select * from cabespera where mesa = cast(:m as varchar(8191))", {{"m", mesa}});
+  exec("delete from mercesperawebtemp where mesa = cast(:m as varchar(8191))", {{"m", mesa}});
+  const char* const products[] = {"101", "801"};
+  for (int item = 1; item <= 2; ++item) {
+    const std::string cdmrc = products[item - 1];
+    open(
+        "select cdmrc,descrmerc,prvenda1,foto from mercad where status = 'A' and cdmrc = cast(:c "
+        "as varchar(8191))",
+        {{"c", cdmrc}});
+    const std::string descricao = q.FieldByName("descrmerc").AsString();
+    const std::string preco = q.FieldByName("prvenda1").AsString();
+    open("select max(item) as item from mercesperawebtemp where mesa = cast(:m as varchar(8191))",
+         {{"m", mesa}});
+    open(
+        "select mercad.cdsgrup as subgrupo,localimpressao from mercad left join subgrupo on "
+        "subgrupo.cdsgrupo = mercad.cdsgrup where mercad.cdmrc = cast(:c as varchar(8191))",
+        {{"c", cdmrc}});
+    c.StartTransaction();
+    exec(
+        "insert into mercesperawebtemp (mesa, item, cdmrc, descricao, qtde, unitario, desconto, "
+        "imprimir, impresso)"
+        " values (:m, " +
+            std::to_string(item) + ", :c, :d, 1, :p, 0, 1, 0)",
+        {{"m", mesa}, {"c", cdmrc}, {"d", descricao}, {"p", preco}});
+    c.Commit();
+  }
+  open("select * from mercesperawebtemp where mesa = cast(:m as varchar(8191)) order by item",
+       {{"m", mesa}});
+  c.StartTransaction();
+  for (int item = 1; item <= 2; ++item) {
+    exec(
+        "insert into mercespera (mesa, item, cdmrc, descrmerc, qtde, prvenda, desconto) values "
+        "(:m, " +
+            std::to_string(item) + ", '101', 'X', 1, 1, 0)",
+        {{"m", mesa}});
+    exec(
+        "insert into mercesperaweb (mesa, item, cdmrc, descricao, qtde, unitario, total, data, "
+        "hora,"
+        " imprimir, impresso) values (:m, " +
+            std::to_string(item) + ", '101', 'X', 1, 1, 1, current_date, current_time, 1, 0)",
+        {{"m", mesa}});
+  }
+  open(
+      "select (qtde * (prvenda - desconto)) as total from mercespera where mesa = cast(:m as "
+      "varchar(8191))",
+      {{"m", mesa}});
+  exec(
+      "update cabespera set totalvenda = 2, vendedor = 'ANA', terminal = 'WEB', usuario = 'ANA'"
+      " where mesa = cast(:m as varchar(8191))",
+      {{"m", mesa}});
+  exec("delete from mercesperawebtemp where mesa = cast(:m as varchar(8191))", {{"m", mesa}});
+  c.Commit();
+}
+
+template <class F>
+double InParallel(F road) {
+  const auto before = Clock::now();
+  std::vector<std::thread> waiters;
+  for (int i = 1; i <= kWaiters; ++i) waiters.emplace_back(road, i);
+  for (std::thread& t : waiters) t.join();
+  return Millis(Clock::now() - before);
+}
+
+}  // namespace
+
+int main() {
+  setenv("TRAMONDA_SESSION_WAIT_MS", "0", 1);
+  TestDatabase db(TestDatabase::kDemo);
+  const auto root = std::filesystem::temp_directory_path() /
+                    ("tramonda-main-road-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "run");
+  std::ofstream(root / "QuiravoWeb.ini") << "[Web]\nDatabase=" << db.Path() << "\nServidor=\n";
+  std::filesystem::current_path(root / "run");
+  {
+    WebSettings settings;
+    settings.port = 0;
+    settings.resources = DefaultResourcesFolder();
+    settings.logRequests = false;
+    WebApplication app(settings, RegisteredClasses());
+    HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+
+    const double direct = InParallel([&](int table) { RoadDirect(db.Path(), table); });
+    const double http = InParallel([&](int table) { RoadOverHttp(server.Port(), table); });
+    std::printf("%d waiters over HTTP          %8.0f ms\n", kWaiters, http);
+    std::printf("%d threads, same statements   %8.0f ms\n", kWaiters, direct);
+    std::printf("ratio %.2f\n", http / direct);
+    const int booked = db.Count("mercespera"), queued = db.Count("mercesperaweb");
+    const int unsent = db.Count("mercesperawebtemp");
+    std::printf("rows: %d booked, %d queued, %d unsent (expected %d, %d, 0)\n", booked, queued,
+                unsent, 4 * kWaiters, 4 * kWaiters);
+    if (booked != 4 * kWaiters || queued != 4 * kWaiters || unsent != 0) return 1;
+  }
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::filesystem::remove_all(root);
+}
