@@ -49,7 +49,7 @@ nlohmann::json TUnimDBGrid::Rows() {
     for (const auto& column : columns_) row.push_back(Cell(column));
     rows.push_back(std::move(row));
   }
-  query_->RecNo(current);
+  if (current > 0) query_->RecNo(current);  // an empty result has no row to go back to
   return rows;
 }
 

@@ -23,12 +23,14 @@ run('produtos', async ({page, screen, tap, message, keypad, signIn}) => {
   assert.strictEqual(await lista.locator('.tm-row').count(), 8);
 
   // The picture comes by its own request, as a PNG the browser may keep.
-  const [picture] = await Promise.all([
-    page.waitForResponse((r) => r.url().includes('/m/pic/')),
-    burguer.locator('img.tm-picture').scrollIntoViewIfNeeded(),
-  ]);
-  assert.strictEqual(picture.headers()['content-type'], 'image/png');
-  assert.ok(picture.headers()['cache-control'], 'cacheable');
+  const img = burguer.locator('img.tm-picture');
+  await img.scrollIntoViewIfNeeded();
+  const picture = await img.evaluate(async (i) => {
+    const r = await fetch(i.src);
+    return {type: r.headers.get('content-type'), cache: r.headers.get('cache-control')};
+  });
+  assert.strictEqual(picture.type, 'image/png');
+  assert.ok(picture.cache, 'cacheable');
   await page.waitForFunction(
       () => [...document.querySelectorAll('img.tm-picture')].some((i) => i.naturalWidth > 0));
 

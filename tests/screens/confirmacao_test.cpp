@@ -186,8 +186,7 @@ TEST_F(ConfirmacaoTest, TheTotalSumsEveryBookedItemOfTheTable) {
   EXPECT_EQ(Linhas("mercespera"), 2);
 }
 
-// Enable when an empty open list renders: the web layer's grid fails on it today.
-TEST_F(ConfirmacaoTest, DISABLED_AnEmptyListStillRewritesTheHeadRow) {
+TEST_F(ConfirmacaoTest, AnEmptyListStillRewritesTheHeadRow) {
   db.Exec(
       "insert into mercespera (mesa, item, qtde, prvenda, desconto) values ('5', 1, 2, 7.5, 0)");
   TestBrowser& b = NoMenuDaMesa("5");

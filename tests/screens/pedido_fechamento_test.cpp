@@ -64,8 +64,7 @@ TEST_F(RevisaoTest, CancelarItemRemovesOnlyTheSelectedItemOfThisTable) {
   EXPECT_EQ(b.TopScreen(), "frmFecharPedido");
 }
 
-// Enable when an empty open list renders: the web layer's grid fails on it today.
-TEST_F(RevisaoTest, DISABLED_CancelarItemOnAnEmptyListRefuses) {
+TEST_F(RevisaoTest, CancelarItemOnAnEmptyListRefuses) {
   TestBrowser& b = NoMenuDaMesa("5");
   NaoEnviado("5", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});
   b.Tap("Finalizar Pedido");
@@ -123,8 +122,7 @@ TEST_F(RevisaoTest, CancelarPedidoRemovesTheOrderAndClosesThreeScreens) {
   EXPECT_EQ(Cabespera("vendedor"), "001");
 }
 
-// Enable when an empty open list renders: the web layer's grid fails on it today.
-TEST_F(RevisaoTest, DISABLED_CancelarPedidoOnAnEmptyListStillClosesTheScreens) {
+TEST_F(RevisaoTest, CancelarPedidoOnAnEmptyListStillClosesTheScreens) {
   TestBrowser& b = NoMenuDaMesa("5");
   NaoEnviado("5", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});
   b.Tap("Finalizar Pedido");
