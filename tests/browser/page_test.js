@@ -7,7 +7,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const assert = require('assert');
-const {chromium} = require('playwright-core');
+const {launchChromium} = require('./real_server');
 
 function startServer(binary) {
   return new Promise((resolve, reject) => {
@@ -22,13 +22,7 @@ async function main() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tramonda-chromium-'));
   let context;
   try {
-    context = await chromium.launchPersistentContext(profile, {
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-             '--disable-component-update', '--disable-sync', '--no-first-run'],
-      viewport: {width: 390, height: 844},
-    });
+    context = await launchChromium(profile);
     const page = context.pages()[0] || await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));

@@ -45,6 +45,18 @@ function stopServer(server) {
   });
 }
 
+// Debian's Chromium, headless, on a phone-sized page; no traffic of its own
+// (the machine's closed network refuses it).
+function launchChromium(profile) {
+  return chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--no-first-run'],
+    viewport: {width: 390, height: 844},
+  });
+}
+
 // The gestures of a waiter on the page.
 function waiter(page) {
   const screen = (name) => page.locator(`section.tm-form[data-name="${name}"]`);
@@ -88,13 +100,7 @@ function run(name, test) {
     try {
       const started = await startServer(binary, path.join(root, 'run'));
       server = started.server;
-      context = await chromium.launchPersistentContext(profile, {
-        executablePath: '/usr/bin/chromium',
-        headless: true,
-        args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-               '--disable-component-update', '--disable-sync', '--no-first-run'],
-        viewport: {width: 390, height: 844},
-      });
+      context = await launchChromium(profile);
       const page = context.pages()[0] || await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
@@ -114,4 +120,4 @@ function run(name, test) {
   });
 }
 
-module.exports = {run};
+module.exports = {run, launchChromium};
