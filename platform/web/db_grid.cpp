@@ -8,7 +8,11 @@
 #include "platform/web/form.h"
 #include "platform/web/label.h"
 
-TUnimDBGrid::~TUnimDBGrid() { Form().Session().Pictures().Release(this); }
+namespace {
+constexpr int kPhonePixelsPerCssPixel = 2;  // phones' screens are 2x
+}  // namespace
+
+TUnimDBGrid::~TUnimDBGrid() = default;
 
 void TUnimDBGrid::DataSet(TFDQuery* query) {
   query_ = query;
@@ -33,14 +37,15 @@ bool TUnimDBGrid::NeedsRender() const {
 std::string TUnimDBGrid::Cell(const TUnimDBGridColumn& column) {
   TField* field = query_->FindField(column.FieldName);
   if (!field || field->IsNull()) return {};
-  if (column.Picture) return Form().Session().Pictures().Url(this, field->AsBytes());
+  if (column.Picture)
+    return Form().Session().Pictures().Url(field->AsBytes(),
+                                           column.Width * kPhonePixelsPerCssPixel);
   if (!column.DisplayFormat.empty()) return FormatFloat(column.DisplayFormat, field->AsFloat());
   return field->DisplayText();
 }
 
 nlohmann::json TUnimDBGrid::Rows() {
   nlohmann::json rows = nlohmann::json::array();
-  Form().Session().Pictures().Release(this);
   const TDataSetState state = query_ ? query_->State() : TDataSetState::Inactive;
   if (state != TDataSetState::Browse) return rows;
   const int current = query_->RecNo();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/web/thumbnail.h"
+
 namespace {
 // 64-bit FNV-1a with the length: names a picture by its content.
 std::string KeyOf(std::string_view bytes) {
@@ -23,23 +25,18 @@ std::string PictureContentType(std::string_view b) {
   return "application/octet-stream";
 }
 
-std::string PictureStore::Url(const void* owner, std::string bytes) {
+std::string PictureStore::Url(std::string bytes, int maxWidth) {
   if (bytes.empty()) return {};
-  std::string key = KeyOf(bytes);
-  auto& pictures = byOwner_[owner];
-  if (!pictures.contains(key)) {
-    std::string type = PictureContentType(bytes);
-    pictures.emplace(key, StoredPicture{std::move(bytes), std::move(type)});
+  std::string key = KeyOf(bytes) + "-" + std::to_string(maxWidth);
+  if (!pictures_.contains(key)) {
+    std::string shown = Thumbnail(std::move(bytes), maxWidth);
+    std::string type = PictureContentType(shown);
+    pictures_.emplace(key, StoredPicture{std::move(shown), std::move(type)});
   }
   return "/m/pic/" + key;
 }
 
-void PictureStore::Release(const void* owner) { byOwner_.erase(owner); }
-
 const StoredPicture* PictureStore::Find(std::string_view key) const {
-  for (const auto& [owner, pictures] : byOwner_) {
-    auto it = pictures.find(key);
-    if (it != pictures.end()) return &it->second;
-  }
-  return nullptr;
+  auto it = pictures_.find(key);
+  return it == pictures_.end() ? nullptr : &it->second;
 }

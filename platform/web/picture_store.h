@@ -1,7 +1,7 @@
 #pragma once
 // Pictures that a session's grids show, each served by its own URL of the
-// session (cacheable: the URL names the picture's content). Each owner (a
-// grid) replaces its pictures when it renders again. Session lock held.
+// session (cacheable: the URL names the picture's content and width bound).
+// Each picture is scaled once and kept until the session ends. Session lock held.
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,14 +13,14 @@ struct StoredPicture {
 
 class PictureStore {
  public:
-  // The URL of the picture ("/m/pic/<key>"), kept for the owner; "" for no bytes.
-  std::string Url(const void* owner, std::string bytes);
-  void Release(const void* owner);
+  // The URL of the picture ("/m/pic/<key>") no wider than maxWidth pixels (0: as
+  // it came); "" for no bytes.
+  std::string Url(std::string bytes, int maxWidth);
   const StoredPicture* Find(std::string_view key) const;
-  void Clear() { byOwner_.clear(); }
+  void Clear() { pictures_.clear(); }
 
  private:
-  std::map<const void*, std::map<std::string, StoredPicture, std::less<>>> byOwner_;
+  std::map<std::string, StoredPicture, std::less<>> pictures_;
 };
 
 // The picture's type from its first bytes (PNG, JPEG, GIF, BMP, WebP).

@@ -1,4 +1,5 @@
 // Data-aware grid and entry on a real query of a fresh embedded database.
+#include <gd.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,6 +12,34 @@
 #include "tests/web/test_screens.h"
 
 namespace {
+
+using Image = std::unique_ptr<gdImage, decltype(&gdImageDestroy)>;
+
+// A picture with a transparent left half and an opaque red right half.
+std::string MakePicture(int width, int height, bool png) {
+  Image image(gdImageCreateTrueColor(width, height), gdImageDestroy);
+  gdImageAlphaBlending(image.get(), 0);
+  gdImageFilledRectangle(image.get(), 0, 0, width / 2 - 1, height - 1,
+                         gdTrueColorAlpha(0, 0, 0, gdAlphaTransparent));
+  gdImageFilledRectangle(image.get(), width / 2, 0, width - 1, height - 1, gdTrueColor(255, 0, 0));
+  gdImageSaveAlpha(image.get(), 1);
+  int size = 0;
+  void* bytes = png ? gdImagePngPtr(image.get(), &size) : gdImageJpegPtr(image.get(), &size, 90);
+  std::string picture(static_cast<const char*>(bytes), size);
+  gdFree(bytes);
+  return picture;
+}
+
+Image ReadPng(const std::string& bytes) {
+  return Image(
+      gdImageCreateFromPngPtr(static_cast<int>(bytes.size()), const_cast<char*>(bytes.data())),
+      gdImageDestroy);
+}
+
+const std::string kLargePng = MakePicture(1000, 400, true);
+const std::string kSmallJpeg = MakePicture(100, 50, false);
+const std::string kDamagedPng("\x89PNG\r\n\x1a\nfake", 12);
+const std::string kNoPicture = "no picture at all";
 
 // A tiny table of items in its own database, removed afterwards.
 class DataControlsTest : public ::testing::Test {
@@ -36,9 +65,8 @@ class DataControlsTest : public ::testing::Test {
       const char* nome;
       double preco;
       std::string foto;
-    } rows[] = {{1, "Água", 3.5, std::string("\x89PNG\r\n\x1a\nfake", 12)},
-                {2, "Café", 1234.25, ""},
-                {3, "Pão", 0.1, std::string("\xFF\xD8\xFFjpeg", 7)}};
+    } rows[] = {{1, "Água", 3.5, kLargePng}, {2, "Café", 1234.25, ""},  {3, "Pão", 0.1, kSmallJpeg},
+                {4, "Suco", 2, kDamagedPng}, {5, "Chá", 2, kNoPicture}, {6, "Gelo", 2, kLargePng}};
     for (const auto& row : rows) {
       insert.ParamByName("codigo").AsInteger(row.codigo);
       insert.ParamByName("nome").AsString(row.nome);
@@ -57,6 +85,13 @@ class DataControlsTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
+  // Opens the items' screen and reads its grid's rows.
+  static std::vector<std::vector<std::string>> ShowItems(TestBrowser& b) {
+    b.Tap("Menu");
+    b.Tap("Dados");
+    return b.GridRows("grdItens");
+  }
+
   std::filesystem::path dir_;
   std::unique_ptr<WebApplication> app_ =
       std::make_unique<WebApplication>(TestSettings(), TestRegistrations());
@@ -64,10 +99,8 @@ class DataControlsTest : public ::testing::Test {
 
 TEST_F(DataControlsTest, AGridShowsEveryRowWithFormatsAndPictureUrls) {
   TestBrowser b(*app_);
-  b.Tap("Menu");
-  b.Tap("Dados");
-  const auto rows = b.GridRows("grdItens");
-  ASSERT_EQ(rows.size(), 3u);
+  const auto rows = ShowItems(b);
+  ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[0][1], "Água");
   EXPECT_EQ(rows[1][2], "1,234.25");
   EXPECT_EQ(rows[2][2], "0.10");
@@ -78,10 +111,52 @@ TEST_F(DataControlsTest, AGridShowsEveryRowWithFormatsAndPictureUrls) {
   EXPECT_EQ(png.status, 200);
   EXPECT_EQ(png.contentType, "image/png");
   EXPECT_NE(png.Header("Cache-Control").find("max-age"), std::string_view::npos);
-  EXPECT_EQ(b.Get(rows[2][3]).contentType, "image/jpeg");
   EXPECT_EQ(b.Get("/m/pic/0000000000000000c").status, 404);
   TestBrowser other(*app_);
   EXPECT_EQ(other.Get(rows[0][3]).status, 404);  // pictures belong to their session
+}
+
+TEST_F(DataControlsTest, ALargePictureIsServedAtTwiceTheColumnsWidthWithItsAspectAndAlpha) {
+  TestBrowser b(*app_);
+  const auto rows = ShowItems(b);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[5][3], rows[0][3]);  // the same picture in two rows is one picture
+
+  const HttpResponse served = b.Get(rows[0][3]);
+  ASSERT_EQ(served.contentType, "image/png");
+  EXPECT_LT(served.body.size(), kLargePng.size());
+  const Image thumbnail = ReadPng(served.body);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(gdImageSX(thumbnail.get()), 160);
+  EXPECT_EQ(gdImageSY(thumbnail.get()), 64);
+  const int left = gdImageGetTrueColorPixel(thumbnail.get(), 10, 32);
+  const int right = gdImageGetTrueColorPixel(thumbnail.get(), 150, 32);
+  EXPECT_EQ(gdTrueColorGetAlpha(left), gdAlphaTransparent);
+  EXPECT_EQ(gdTrueColorGetAlpha(right), gdAlphaOpaque);
+  EXPECT_EQ(gdTrueColorGetRed(right), 255);
+
+  b.Tap("Inserir");  // a render after the post names the same pictures again
+  b.Tap("Gravar");
+  EXPECT_EQ(b.GridRows("grdItens")[0][3], rows[0][3]);
+}
+
+TEST_F(DataControlsTest, PicturesThatNeedNoScalingAreServedAsTheyCame) {
+  TestBrowser b(*app_);
+  const auto rows = ShowItems(b);
+  ASSERT_EQ(rows.size(), 6u);
+  const struct {
+    int row;
+    const std::string& bytes;
+    const char* type;
+  } cases[] = {{2, kSmallJpeg, "image/jpeg"},
+               {3, kDamagedPng, "image/png"},
+               {4, kNoPicture, "application/octet-stream"}};
+  for (const auto& c : cases) {
+    const HttpResponse served = b.Get(rows[c.row][3]);
+    EXPECT_EQ(served.status, 200) << c.row;
+    EXPECT_EQ(served.contentType, c.type) << c.row;
+    EXPECT_EQ(served.body, c.bytes) << c.row;
+  }
 }
 
 TEST_F(DataControlsTest, ATappedRowBecomesTheCurrentRowBeforeTheHandler) {
@@ -110,9 +185,9 @@ TEST_F(DataControlsTest, ADataAwareEntryWritesIntoTheCurrentRowAsTyped) {
   b.Type("edtNome", "chá gelado com limão");  // upper-cased and cut to the column's 12
   b.Tap("Gravar");
   const auto rows = b.GridRows("grdItens");
-  ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[3][0], "99");
-  EXPECT_EQ(rows[3][1], "CHÁ GELADO C");
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[6][0], "99");
+  EXPECT_EQ(rows[6][1], "CHÁ GELADO C");
   b.TapRow("grdItens", 0);
   b.Type("edtNome", "agua");  // a browsed row goes into edit
   b.Tap("Gravar");

@@ -144,7 +144,9 @@ TTestData::TTestData(TUniSession& session) : TUnimForm(session) {
   grdItens->AddColumn("Código", "CODIGO").Alignment = taRightJustify;
   grdItens->AddColumn("Nome", "NOME");
   grdItens->AddColumn("Preço", "PRECO").DisplayFormat = ",0.00";
-  grdItens->AddColumn("Foto", "FOTO").Picture = true;
+  TUnimDBGridColumn& foto = grdItens->AddColumn("Foto", "FOTO");
+  foto.Picture = true;
+  foto.Width = 80;
   grdItens->OnClick = [this, itens] { lblLinha->Caption(itens->FieldByName("NOME").AsString()); };
   lblLinha = new TUnimLabel(this, "lblLinha");
   edtNome = new TUnimDBEdit(this, "edtNome");
