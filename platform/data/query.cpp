@@ -117,9 +117,27 @@ void TFDQuery::Open() {
   FirebirdAttachment& attachment = connection_.Attachment();
   PreparedStatement& prepared = attachment.Prepare(positionalSql_);
   if (!prepared.select) throw Error("Open needs a statement that returns rows (use ExecSQL)");
+  attachment.Ping();  // a reused statement does not show a lost attachment by itself
   MapColumns(prepared);
+  openedWith_.clear();
+  for (int index : paramOrder_) openedWith_.push_back(params_[index]->Value());
+  fetched_ = false;
+  openedInTransaction_ = connection_.InTransaction();
+  state_ = TDataSetState::Browse;
+  Changed();
+}
+
+// Not a change seen from outside: the rows are the ones Open stood for.
+void TFDQuery::Fetch() {
+  if (fetched_ || !Active()) return;
+  fetched_ = true;  // a failed fetch leaves the query open without rows
+  FirebirdAttachment& attachment = connection_.Attachment();
+  PreparedStatement& prepared = attachment.Prepare(positionalSql_);  // again after a reconnect
+  MapColumns(prepared);
+  std::vector<Argument> arguments = Arguments();
+  for (size_t i = 0; i < arguments.size(); ++i) arguments[i].value = &openedWith_[i];
   std::vector<Row> rows;
-  attachment.Select(prepared, Arguments(),
+  attachment.Select(prepared, arguments,
                     [&](const MessageContext& context, const unsigned char* buffer) {
                       Row& row = rows.emplace_back(fields_.size());
                       for (size_t i = 0; i < fields_.size(); ++i)
@@ -128,13 +146,16 @@ void TFDQuery::Open() {
   rows_ = std::move(rows);
   current_ = rows_.empty() ? -1 : 0;
   eof_ = rows_.empty();
-  state_ = TDataSetState::Browse;
-  Changed();
+}
+
+void TFDQuery::FetchBeforeCommit() {
+  if (openedInTransaction_) Fetch();
 }
 
 void TFDQuery::Close() {
   if (!Active()) return;
   rows_.clear();
+  openedWith_.clear();
   buffer_.clear();
   touched_.clear();
   current_ = -1;
@@ -149,9 +170,15 @@ void TFDQuery::ExecSQL() {
   attachment.Execute(attachment.Prepare(positionalSql_), Arguments());
 }
 
-bool TFDQuery::Eof() const { return !Active() || eof_; }
+bool TFDQuery::Eof() {
+  Fetch();
+  return !Active() || eof_;
+}
 
-int TFDQuery::RecordCount() const { return static_cast<int>(rows_.size()); }
+int TFDQuery::RecordCount() {
+  Fetch();
+  return static_cast<int>(rows_.size());
+}
 
 void TFDQuery::CheckBrowseMode() {
   if (state_ == TDataSetState::Insert || state_ == TDataSetState::Edit) Post();
@@ -159,6 +186,7 @@ void TFDQuery::CheckBrowseMode() {
 
 void TFDQuery::First() {
   CheckBrowseMode();
+  Fetch();
   current_ = rows_.empty() ? -1 : 0;
   eof_ = rows_.empty();
   Changed();
@@ -166,6 +194,7 @@ void TFDQuery::First() {
 
 void TFDQuery::Next() {
   CheckBrowseMode();
+  Fetch();
   if (current_ + 1 < RecordCount()) {
     ++current_;
     Changed();
@@ -174,7 +203,10 @@ void TFDQuery::Next() {
   }
 }
 
-int TFDQuery::RecNo() const { return current_ + 1; }
+int TFDQuery::RecNo() {
+  Fetch();
+  return current_ + 1;
+}
 
 void TFDQuery::RecNo(int oneBased) {
   if (oneBased < 1 || oneBased > RecordCount())
@@ -228,8 +260,9 @@ void TFDQuery::KeyFromGenerator(std::string field, std::string generator) {
   generator_ = std::move(generator);
 }
 
-const FieldValue& TFDQuery::CurrentValue(int index) const {
+const FieldValue& TFDQuery::CurrentValue(int index) {
   if (state_ == TDataSetState::Insert || state_ == TDataSetState::Edit) return buffer_[index];
+  Fetch();
   if (current_ < 0) return kNull;
   return rows_[current_][index];
 }
@@ -258,6 +291,7 @@ void TFDQuery::Insert() {
   CheckBrowseMode();
   TField* key = generator_.empty() ? nullptr : &FieldByName(generatorField_);
   const int64_t drawn = key ? DrawFromGenerator() : 0;
+  fetched_ = true;  // unread rows stay unread: the new row is the only one
   buffer_.assign(fields_.size(), FieldValue{});
   touched_.assign(fields_.size(), false);
   state_ = TDataSetState::Insert;
@@ -268,6 +302,7 @@ void TFDQuery::Insert() {
 void TFDQuery::Edit() {
   if (!Active()) throw Error("Cannot edit a closed query");
   if (state_ == TDataSetState::Edit || state_ == TDataSetState::Insert) return;
+  Fetch();
   if (current_ < 0) throw Error("There is no row to edit");
   buffer_ = rows_[current_];
   touched_.assign(fields_.size(), false);

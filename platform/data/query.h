@@ -1,6 +1,8 @@
 #pragma once
-// A named statement on a connection. Open runs a select and fetches every row
-// into memory; rows are changed through Insert/Edit/Post into the update table.
+// A named statement on a connection. Open prepares a select; its rows are all
+// fetched into memory when first read (with the parameters as they were at Open),
+// or when the explicit transaction it was opened in commits.
+// Rows are changed through Insert/Edit/Post into the update table.
 // Statements are prepared once per attachment and reused. Used by one thread
 // at a time (its connection's). Failures throw EDatabaseError.
 #include <cstdint>
@@ -32,18 +34,20 @@ class TFDQuery {
   const std::string& SQL() const { return sql_; }
   TParam& ParamByName(std::string_view name);  // case-insensitive; throws for an unknown name
 
-  void Open();     // runs the select; fetches all rows; connects on demand
+  void Open();     // prepares the select (a bad one fails here); connects on demand
   void Close();    // drops rows and an unposted insert/edit; statement and params kept
   void ExecSQL();  // runs a statement that returns no rows
   bool Active() const { return state_ != TDataSetState::Inactive; }
 
-  bool IsEmpty() const { return RecordCount() == 0; }
-  bool Eof() const;
-  int RecordCount() const;
+  // Reading rows (these, field values, Edit) fetches them first; a failed fetch
+  // throws from that read and leaves the query open without rows.
+  bool IsEmpty() { return RecordCount() == 0; }
+  bool Eof();
+  int RecordCount();
   // Moving to another row first posts a pending insert or edit.
   void First();
-  void Next();        // past the last row: Eof() and the last row stays current
-  int RecNo() const;  // current row, one-based; 0 when none
+  void Next();  // past the last row: Eof() and the last row stays current
+  int RecNo();  // current row, one-based; 0 when none
   void RecNo(int oneBased);
 
   // Case-insensitive; throws EDatabaseError for an unknown name.
@@ -60,9 +64,11 @@ class TFDQuery {
   // The field takes `next value for generator` at Insert(); a dropped row's number is never reused.
   void KeyFromGenerator(std::string field, std::string generator);
 
-  void Insert();  // a new row before the current one, written by Post with only the fields set
-  void Edit();    // the current row, written by Post with only the changed fields
-  void Post();    // the row stays as the current row; a failed Post keeps the insert/edit
+  // A new row before the current one, written by Post with only the fields set.
+  // On a query not yet read nothing is fetched: the new row is its only row.
+  void Insert();
+  void Edit();  // the current row, written by Post with only the changed fields
+  void Post();  // the row stays as the current row; a failed Post keeps the insert/edit
   void Cancel();
   TDataSetState State() const { return state_; }
 
@@ -71,9 +77,13 @@ class TFDQuery {
 
  private:
   friend class TField;
+  friend class TFDConnection;
   using Row = std::vector<FieldValue>;
 
-  const FieldValue& CurrentValue(int index) const;
+  const FieldValue& CurrentValue(int index);
+  void Fetch();  // the rows of the select, once per Open
+  // Called by the connection: rows opened in its explicit transaction are read in it.
+  void FetchBeforeCommit();
   void WriteValue(int index, FieldValue value);
   void Changed() { ++generation_; }
   void CheckBrowseMode();  // posts a pending insert or edit
@@ -94,6 +104,9 @@ class TFDQuery {
   bool declared_ = false;                  // fields_ were declared, not taken from a result
   const void* mappedStatement_ = nullptr;  // the statement columns_ was worked out for
   std::vector<int> columns_;               // result column of each field
+  std::vector<FieldValue> openedWith_;     // the value of each "?" at Open
+  bool fetched_ = false;
+  bool openedInTransaction_ = false;
   std::vector<Row> rows_;
   int current_ = -1;  // rows_ index; -1 when none
   bool eof_ = true;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/data/connection.h"
 #include "platform/data/database_error.h"
 #include "platform/rtl/format_float.h"
@@ -246,7 +248,10 @@ TEST_F(QueryTest, TheLayersOwnRefusalsNameWhatWasWrong) {
   TFDQuery number(connection_, "Query");
   number.SQL("select * from cabespera where cdclie = :cdclie");
   number.ParamByName("cdclie").AsString("abc");
-  EXPECT_NE(refusal([&] { number.Open(); }).find("cdclie"), std::string::npos);
+  number.Open();  // the value is bound when the rows are read
+  EXPECT_NE(refusal([&] { number.IsEmpty(); }).find("cdclie"), std::string::npos);
+  EXPECT_TRUE(number.Active());  // open, without rows
+  EXPECT_EQ(number.RecordCount(), 0);
 }
 
 TEST_F(QueryTest, DatabaseRefusalsCarryTheDatabasesMessage) {
@@ -279,7 +284,8 @@ TEST_F(QueryTest, NullParametersReachTheDatabaseAsNull) {
   EXPECT_EQ(Scalar("select count(*) from clientes where nome is null"), "1");
 
   TFDQuery any(connection_, "Query");
-  any.SQL("select count(*) from clientes where :nome is null or nome = cast(:nome as varchar(8191))");
+  any.SQL(
+      "select count(*) from clientes where :nome is null or nome = cast(:nome as varchar(8191))");
   any.Open();  // never set: null
   EXPECT_EQ(any.Fields(0).AsInteger(), 1);
 
@@ -412,6 +418,96 @@ TEST_F(QueryTest, RowsAreWalkedFromFirstToEof) {
   EXPECT_GT(qry.Generation(), before);
   EXPECT_EQ(qry.FieldByName("ITEM").AsInteger(), 1);
   EXPECT_THROW(qry.RecNo(4), EDatabaseError);
+}
+
+TEST_F(QueryTest, RowsAreReadWithTheParametersAsTheyWereAtOpen) {
+  for (const char* mesa : {"1", "2"})
+    Exec(std::string("insert into cabespera (mesa) values ('") + mesa + "')");
+  TFDQuery qry(connection_, "qryMesas");
+  qry.SQL("select mesa from cabespera where mesa = cast(:mesa as varchar(8191))");
+  qry.ParamByName("mesa").AsString("1");
+  qry.Open();
+  qry.ParamByName("mesa").AsString("2");
+  EXPECT_EQ(qry.FieldByName("MESA").AsString(), "1");
+  EXPECT_EQ(qry.RecordCount(), 1);
+  qry.Close();
+  qry.Open();
+  EXPECT_EQ(qry.FieldByName("MESA").AsString(), "2");
+}
+
+TEST_F(QueryTest, EveryReadAfterOpenSeesTheRowsWrittenBeforeIt) {
+  struct Case {
+    const char* read;
+    std::function<std::string(TFDQuery&)> run;
+  } cases[] = {
+      {"IsEmpty", [](TFDQuery& q) { return std::to_string(q.IsEmpty()); }},
+      {"Eof", [](TFDQuery& q) { return std::to_string(q.Eof()); }},
+      {"RecordCount", [](TFDQuery& q) { return std::to_string(q.RecordCount()); }},
+      {"RecNo", [](TFDQuery& q) { return std::to_string(q.RecNo()); }},
+      {"RecNo(1)", [](TFDQuery& q) { return q.RecNo(1), q.FieldByName("MESA").AsString(); }},
+      {"First", [](TFDQuery& q) { return q.First(), q.FieldByName("MESA").AsString(); }},
+      {"Next", [](TFDQuery& q) { return q.Next(), q.FieldByName("MESA").AsString(); }},
+      {"field", [](TFDQuery& q) { return q.FieldByName("MESA").AsString(); }},
+      {"Edit", [](TFDQuery& q) { return q.Edit(), q.FieldByName("MESA").AsString(); }},
+  };
+  const std::string expected[] = {"0", "0", "2", "1", "1", "1", "2", "1", "1"};
+  TFDQuery qry(connection_, "qryMesas");
+  qry.SQL("select mesa from cabespera order by mesa");
+  qry.UpdateTable("CABESPERA", "MESA");
+  Exec("insert into cabespera (mesa) values ('1')");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].read);
+    qry.Close();
+    qry.Open();
+    if (i == 0) Exec("insert into cabespera (mesa) values ('2')");  // after Open, before the read
+    EXPECT_EQ(cases[i].run(qry), expected[i]);
+    EXPECT_EQ(qry.RecordCount(), 2);
+  }
+}
+
+TEST_F(QueryTest, InsertingIntoAnUnreadQueryLeavesTheTableUnread) {
+  TFDConnection other;
+  database_.Configure(other);
+  TFDQuery many(other, "Query");
+  many.SQL("insert into itens (mesa, item) values ('1', :item)");
+  for (int item = 1; item <= 50; ++item) {
+    many.ParamByName("item").AsInteger(item);
+    many.ExecSQL();
+  }
+  TFDQuery qry(connection_, "qryItensWeb");
+  qry.SQL("select * from itens");
+  qry.UpdateTable("ITENS", "MESA;ITEM");
+  qry.Open();
+  qry.Insert();
+  qry.FieldByName("MESA").AsString("2");
+  qry.FieldByName("ITEM").AsInteger(1);
+  qry.Post();
+  EXPECT_EQ(qry.RecordCount(), 1);  // the new row is the only one in memory
+  EXPECT_EQ(qry.RecNo(), 1);
+  EXPECT_EQ(qry.FieldByName("MESA").AsString(), "2");
+  EXPECT_EQ(Scalar("select count(*) from itens"), "51");
+  qry.Close();
+  qry.Open();
+  EXPECT_EQ(qry.RecordCount(), 51);
+}
+
+TEST_F(QueryTest, AStatementThatDoesNotPrepareStillFailsAtOpen) {
+  TFDQuery qry(connection_, "qryMesas");
+  qry.SQL("select nope from cabespera");
+  EXPECT_THROW(qry.Open(), EDatabaseError);
+  EXPECT_FALSE(qry.Active());
+}
+
+TEST_F(QueryTest, AQueryOpenedInATransactionIsReadWhenItCommits) {
+  TFDQuery generator(connection_, "generator");
+  generator.SQL("select gen_id(gen_cliente, 5) from rdb$database");
+  {
+    TTransactionScope transaction(connection_);
+    generator.Open();  // never read by the caller: the select's work still happens
+    transaction.Commit();
+  }
+  EXPECT_EQ(Scalar("select gen_id(gen_cliente, 0) from rdb$database"), "5");
+  EXPECT_EQ(generator.Fields(0).AsInteger(), 5);
 }
 
 }  // namespace
