@@ -28,15 +28,17 @@ std::string PictureContentType(std::string_view b) {
 std::string PictureStore::Url(std::string bytes, int maxWidth) {
   if (bytes.empty()) return {};
   std::string key = KeyOf(bytes) + "-" + std::to_string(maxWidth);
-  if (!pictures_.contains(key)) {
-    std::string shown = Thumbnail(std::move(bytes), maxWidth);
-    std::string type = PictureContentType(shown);
-    pictures_.emplace(key, StoredPicture{std::move(shown), std::move(type)});
-  }
+  if (!pictures_.contains(key)) pictures_.emplace(key, StoredPicture{std::move(bytes), "", maxWidth});
   return "/m/pic/" + key;
 }
 
-const StoredPicture* PictureStore::Find(std::string_view key) const {
+const StoredPicture* PictureStore::Find(std::string_view key) {
   auto it = pictures_.find(key);
-  return it == pictures_.end() ? nullptr : &it->second;
+  if (it == pictures_.end()) return nullptr;
+  StoredPicture& picture = it->second;
+  if (picture.contentType.empty()) {
+    picture.bytes = Thumbnail(std::move(picture.bytes), picture.maxWidth);
+    picture.contentType = PictureContentType(picture.bytes);
+  }
+  return &picture;
 }
