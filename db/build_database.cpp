@@ -175,6 +175,7 @@ void LoadDemoData(TFDConnection& connection) {
       "select gen_id(GEN_CLIENTE, (select coalesce(max(cdclie), 0) from clientes)"
       " - gen_id(GEN_CLIENTE, 0)) from rdb$database");
   generator.Open();
+  generator.First();  // the select's work is what is wanted: run it before the commit
   transaction.Commit();
 }
 

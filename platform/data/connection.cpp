@@ -62,20 +62,9 @@ void TFDConnection::Close() {
 
 bool TFDConnection::Connected() const { return attachment_ && !attachment_->Lost(); }
 
-void TFDConnection::Commit() {
-  ReadQueriesOfTransaction();
-  Attachment().Commit();
-}
+void TFDConnection::Commit() { Attachment().Commit(); }
 
-void TFDConnection::CommitRetaining() {
-  ReadQueriesOfTransaction();
-  Attachment().CommitRetaining();
-}
-
-void TFDConnection::ReadQueriesOfTransaction() {
-  if (!InTransaction()) return;
-  for (TFDQuery* query : queries_) query->FetchBeforeCommit();
-}
+void TFDConnection::CommitRetaining() { Attachment().CommitRetaining(); }
 
 void TFDConnection::Rollback() {
   if (Connected()) attachment_->Rollback();

@@ -50,8 +50,6 @@ class TFDConnection {
   friend class TFDQuery;
   FirebirdAttachment& Attachment();  // connects on demand
   std::string CodePage() const;
-  // Queries opened in the explicit transaction and not yet read read their rows in it.
-  void ReadQueriesOfTransaction();
 
   std::vector<std::pair<std::string, std::string>> params_;
   std::unique_ptr<FirebirdAttachment> attachment_;

@@ -213,10 +213,6 @@ ITransaction* FirebirdAttachment::ReadTransaction() {
   return read_;
 }
 
-void FirebirdAttachment::Ping() {
-  Guard([&] { attachment_->ping(&status_); });
-}
-
 PreparedStatement& FirebirdAttachment::Prepare(std::string_view sql) {
   if (auto it = statements_.find(sql); it != statements_.end()) return *it->second;
   return Guard([&]() -> PreparedStatement& {

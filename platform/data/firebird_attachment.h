@@ -47,7 +47,6 @@ class FirebirdAttachment {
   const std::string& CodePage() const { return codepage_; }
 
   PreparedStatement& Prepare(std::string_view sql);
-  void Ping();  // one round trip: fails (and marks Lost) when the attachment is gone
 
   // Runs a select and hands each fetched row's buffer to `row` (read in the
   // context given). Outside an explicit transaction it reads committed data.

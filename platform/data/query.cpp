@@ -117,12 +117,10 @@ void TFDQuery::Open() {
   FirebirdAttachment& attachment = connection_.Attachment();
   PreparedStatement& prepared = attachment.Prepare(positionalSql_);
   if (!prepared.select) throw Error("Open needs a statement that returns rows (use ExecSQL)");
-  attachment.Ping();  // a reused statement does not show a lost attachment by itself
   MapColumns(prepared);
   openedWith_.clear();
   for (int index : paramOrder_) openedWith_.push_back(params_[index]->Value());
   fetched_ = false;
-  openedInTransaction_ = connection_.InTransaction();
   state_ = TDataSetState::Browse;
   Changed();
 }
@@ -137,19 +135,20 @@ void TFDQuery::Fetch() {
   std::vector<Argument> arguments = Arguments();
   for (size_t i = 0; i < arguments.size(); ++i) arguments[i].value = &openedWith_[i];
   std::vector<Row> rows;
-  attachment.Select(prepared, arguments,
-                    [&](const MessageContext& context, const unsigned char* buffer) {
-                      Row& row = rows.emplace_back(fields_.size());
-                      for (size_t i = 0; i < fields_.size(); ++i)
-                        row[i] = ReadSlot(context, prepared.outputs[columns_[i]], buffer);
-                    });
+  try {
+    attachment.Select(prepared, arguments,
+                      [&](const MessageContext& context, const unsigned char* buffer) {
+                        Row& row = rows.emplace_back(fields_.size());
+                        for (size_t i = 0; i < fields_.size(); ++i)
+                          row[i] = ReadSlot(context, prepared.outputs[columns_[i]], buffer);
+                      });
+  } catch (const EDatabaseError&) {
+    if (!connection_.Connected()) Close();  // the next Open attaches again
+    throw;
+  }
   rows_ = std::move(rows);
   current_ = rows_.empty() ? -1 : 0;
   eof_ = rows_.empty();
-}
-
-void TFDQuery::FetchBeforeCommit() {
-  if (openedInTransaction_) Fetch();
 }
 
 void TFDQuery::Close() {

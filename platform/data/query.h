@@ -1,7 +1,7 @@
 #pragma once
 // A named statement on a connection. Open prepares a select; its rows are all
-// fetched into memory when first read (with the parameters as they were at Open),
-// or when the explicit transaction it was opened in commits.
+// fetched into memory when first read (with the parameters as they were at Open);
+// a failure there, a lost attachment too, throws from that read.
 // Rows are changed through Insert/Edit/Post into the update table.
 // Statements are prepared once per attachment and reused. Used by one thread
 // at a time (its connection's). Failures throw EDatabaseError.
@@ -82,8 +82,6 @@ class TFDQuery {
 
   const FieldValue& CurrentValue(int index);
   void Fetch();  // the rows of the select, once per Open
-  // Called by the connection: rows opened in its explicit transaction are read in it.
-  void FetchBeforeCommit();
   void WriteValue(int index, FieldValue value);
   void Changed() { ++generation_; }
   void CheckBrowseMode();  // posts a pending insert or edit
@@ -106,7 +104,6 @@ class TFDQuery {
   std::vector<int> columns_;               // result column of each field
   std::vector<FieldValue> openedWith_;     // the value of each "?" at Open
   bool fetched_ = false;
-  bool openedInTransaction_ = false;
   std::vector<Row> rows_;
   int current_ = -1;  // rows_ index; -1 when none
   bool eof_ = true;

@@ -1,7 +1,7 @@
 #pragma once
 // Kills the attachment behind `connection` from `admin`, as a database
-// administrator would, and checks that the next Open fails with the database's
-// message while the one after attaches again.
+// administrator would, and checks that the next read fails with the database's
+// message while the next Open attaches again.
 #include <gtest/gtest.h>
 
 #include "platform/data/connection.h"
@@ -20,8 +20,9 @@ inline void ExpectAKilledAttachmentIsMadeAgain(TFDConnection& connection, TFDCon
   kill.ExecSQL();
 
   query.Close();
+  query.Open();  // prepared already: the rows are read at the first look at them
   try {
-    query.Open();
+    query.FieldByName("ID").AsInteger();
     ADD_FAILURE() << "the killed attachment still answered";
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(e.ClassName(), "EFirebirdError");

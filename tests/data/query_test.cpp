@@ -498,16 +498,4 @@ TEST_F(QueryTest, AStatementThatDoesNotPrepareStillFailsAtOpen) {
   EXPECT_FALSE(qry.Active());
 }
 
-TEST_F(QueryTest, AQueryOpenedInATransactionIsReadWhenItCommits) {
-  TFDQuery generator(connection_, "generator");
-  generator.SQL("select gen_id(gen_cliente, 5) from rdb$database");
-  {
-    TTransactionScope transaction(connection_);
-    generator.Open();  // never read by the caller: the select's work still happens
-    transaction.Commit();
-  }
-  EXPECT_EQ(Scalar("select gen_id(gen_cliente, 0) from rdb$database"), "5");
-  EXPECT_EQ(generator.Fields(0).AsInteger(), 5);
-}
-
 }  // namespace
