@@ -23,6 +23,7 @@
 #include "platform/web/http_server.h"
 #include "platform/web/registry.h"
 #include "platform/web/web_application.h"
+#include "tests/bench/working_folder.h"
 #include "tests/support/database/test_database.h"
 #include "tests/web/http_client.h"
 
@@ -259,16 +260,9 @@ double InParallel(F road) {
 int main() {
   setenv("TRAMONDA_SESSION_WAIT_MS", "0", 1);
   TestDatabase db(TestDatabase::kDemo);
-  const auto root = std::filesystem::temp_directory_path() /
-                    ("tramonda-main-road-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(root / "run");
-  std::ofstream(root / "QuiravoWeb.ini") << "[Web]\nDatabase=" << db.Path() << "\nServidor=\n";
-  std::filesystem::current_path(root / "run");
+  const WorkingFolder folder("main-road-bench", db.Path());
   {
-    WebSettings settings;
-    settings.port = 0;
-    settings.resources = DefaultResourcesFolder();
-    settings.logRequests = false;
+    WebSettings settings = BenchSettings();
     WebApplication app(settings, RegisteredClasses());
     HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
 
@@ -283,6 +277,4 @@ int main() {
                 unsent, 4 * kWaiters, 4 * kWaiters);
     if (booked != 4 * kWaiters || queued != 4 * kWaiters || unsent != 0) return 1;
   }
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::filesystem::remove_all(root);
 }

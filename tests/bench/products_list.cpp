@@ -19,6 +19,7 @@
 #include "platform/web/registry.h"
 #include "platform/web/web_application.h"
 #include "tests/support/browser/test_browser.h"
+#include "tests/bench/working_folder.h"
 #include "tests/support/database/test_database.h"
 
 namespace {
@@ -84,15 +85,9 @@ int main() {
   TestDatabase db(TestDatabase::kDemo);
   const size_t pictureBytes = AddProducts(db);
   db.Exec("insert into cabespera (mesa, vendedor, terminal) values ('5', '001', 'WEB')");
-  const auto root = std::filesystem::temp_directory_path() /
-                    ("tramonda-products-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(root / "run");
-  std::ofstream(root / "QuiravoWeb.ini") << "[Web]\nDatabase=" << db.Path() << "\nServidor=\n";
-  std::filesystem::current_path(root / "run");
+  const WorkingFolder folder("products-bench", db.Path());
   {
-    WebSettings settings;
-    settings.resources = DefaultResourcesFolder();
-    settings.logRequests = false;
+    WebSettings settings = BenchSettings();
     WebApplication app(settings, RegisteredClasses());
     TestBrowser b(app);
     b.Type("edtUsuario", "001");
@@ -127,6 +122,4 @@ int main() {
     std::printf("time ratio %.2f, bytes ratio %.3f\n", s / d,
                 static_cast<double>(listBytes) / static_cast<double>(pictureBytes));
   }
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::filesystem::remove_all(root);
 }

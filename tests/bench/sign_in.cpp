@@ -19,6 +19,7 @@
 #include "platform/web/http_server.h"
 #include "platform/web/registry.h"
 #include "platform/web/web_application.h"
+#include "tests/bench/working_folder.h"
 #include "tests/support/database/test_database.h"
 #include "tests/web/http_client.h"
 
@@ -92,16 +93,9 @@ double SignInDirect(const std::string& database) {
 int main() {
   setenv("TRAMONDA_SESSION_WAIT_MS", "0", 1);
   TestDatabase db(TestDatabase::kDemo);
-  const auto root = std::filesystem::temp_directory_path() /
-                    ("tramonda-sign-in-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(root / "run");
-  std::ofstream(root / "QuiravoWeb.ini") << "[Web]\nDatabase=" << db.Path() << "\nServidor=\n";
-  std::filesystem::current_path(root / "run");
+  const WorkingFolder folder("sign-in-bench", db.Path());
   {
-    WebSettings settings;
-    settings.port = 0;
-    settings.resources = DefaultResourcesFolder();
-    settings.logRequests = false;
+    WebSettings settings = BenchSettings();
     settings.maxSessions = kRounds * 4;
     WebApplication app(settings, RegisteredClasses());
     HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
@@ -116,6 +110,4 @@ int main() {
     std::printf("attach + 2 selects  median %8.0f us\n", d);
     std::printf("ratio %.2f (goal: at most 1.3)\n", h / d);
   }
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::filesystem::remove_all(root);
 }
