@@ -37,8 +37,7 @@ TMainmForm::TMainmForm(TUniSession& session) : TUnimForm(session) {
   UnimButtonGarcom->Align(alBottom);
 }
 
-// The screens these buttons show come with their own units; until a screen
-// exists its button prepares what it must and shows nothing.
+// The client search is not built yet: the button prepares its list and shows nothing.
 void TMainmForm::UnimButton1Click() {
   TUniMainModule& dm = UniMainModule();
   dm.qryClientes->Close();
@@ -59,4 +58,5 @@ void TMainmForm::UnimButton4Click() {
   frmSelMesa().ShowModal();
 }
 
+// The open-tables list is not built yet: the button clears the client and shows nothing.
 void TMainmForm::UnimButton5Click() { UniMainModule().LimparCliente(); }

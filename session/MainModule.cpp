@@ -25,64 +25,51 @@ TUniMainModule::TUniMainModule() {
   Conexao.Param("User_Name", GetEnvironmentVariable("TRAMONDA_DB_USER", "SYSDBA"));
   Conexao.Param("Password", GetEnvironmentVariable("TRAMONDA_DB_PASSWORD", "plumtiger"));
 
-  qryLogin = NewQuery("qryLogin", "select cdcom,cdloja,nomecomis from comis");
-  Declare(*qryLogin, kComisFields);
-  qryFilial = NewQuery("qryFilial", "select cdloja,razao,fantasia from loja");
-  Declare(*qryFilial, kLojaFields);
+  qryLogin = NewQuery("qryLogin", "select cdcom,cdloja,nomecomis from comis", kComisFields);
+  qryFilial = NewQuery("qryFilial", "select cdloja,razao,fantasia from loja", kLojaFields);
   qryGrupos = NewQuery("qryGrupos", "");
-  qryProdutos = NewQuery("qryProdutos", "select cdmrc,descrmerc,prvenda1,foto from mercad");
-  Declare(*qryProdutos, kProdutoFields);
+  qryProdutos =
+      NewQuery("qryProdutos", "select cdmrc,descrmerc,prvenda1,foto from mercad", kProdutoFields);
   qryProdutos->FieldByName("PRVENDA1").DisplayFormat(",0.00");
   dsProdutos = qryProdutos;
-  qryAdicionais = NewQuery("qryAdicionais", "select cdmrc,descrmerc,prvenda1 from mercad");
-  Declare(*qryAdicionais, kAdicionalFields);
+  qryAdicionais =
+      NewQuery("qryAdicionais", "select cdmrc,descrmerc,prvenda1 from mercad", kAdicionalFields);
   dsAdicionais = qryAdicionais;
-  qryObs = NewQuery("qryObs", "select mesa,obs1,obs2 from cabespera");
-  Declare(*qryObs, kObsFields);
+  qryObs = NewQuery("qryObs", "select mesa,obs1,obs2 from cabespera", kObsFields);
   dsObs = qryObs;
   qryGrades = NewQuery("qryGrades",
                        "select est031.*, est007.* from est031 "
                        "inner join est007 on est007.codigo = est031.codgrade");
   dsGrades = qryGrades;
   Query = NewQuery("Query", "");
-  qryMesas = NewQuery("qryMesas", "select * from cabespera");
-  Declare(*qryMesas, kCabesperaFields);
-  qryMesas->UpdateTable("CABESPERA", "MESA");
-  qryItensMesa = NewQuery("qryItensMesa", "select * from mercespera");
-  Declare(*qryItensMesa, kMercesperaFields);
-  qryItensMesa->UpdateTable("MERCESPERA", "MESA;ITEM");
+  qryMesas = NewQuery("qryMesas", "select * from cabespera", kCabesperaFields, "CABESPERA", "MESA");
+  qryItensMesa = NewQuery("qryItensMesa", "select * from mercespera", kMercesperaFields,
+                          "MERCESPERA", "MESA;ITEM");
   qry = NewQuery("qry", "");
-  qryPedidos = NewQuery("qryPedidos", "select * from cabespera");
-  Declare(*qryPedidos, kCabesperaFields);
-  qryPedidos->UpdateTable("CABESPERA", "MESA");
-  qryItensPedido = NewQuery("qryItensPedido", "select * from mercesperawebtemp");
-  Declare(*qryItensPedido, kMercesperaWebFields);
-  qryItensPedido->UpdateTable("MERCESPERAWEBTEMP", "MESA;ITEM");
-  qryEventos = NewQuery("qryEventos", "select * from cabespera");
-  Declare(*qryEventos, kCabesperaFields);
-  qryEventos->UpdateTable("MES004", "CODIGO");
-  qryItensWeb = NewQuery("qryItensWeb", "select * from mercesperaWEB");
-  Declare(*qryItensWeb, kMercesperaWebFields);
-  qryItensWeb->UpdateTable("MERCESPERAWEB", "MESA;ITEM");
+  qryPedidos =
+      NewQuery("qryPedidos", "select * from cabespera", kCabesperaFields, "CABESPERA", "MESA");
+  qryItensPedido = NewQuery("qryItensPedido", "select * from mercesperawebtemp",
+                            kMercesperaWebFields, "MERCESPERAWEBTEMP", "MESA;ITEM");
+  qryEventos =
+      NewQuery("qryEventos", "select * from cabespera", kCabesperaFields, "MES004", "CODIGO");
+  qryItensWeb = NewQuery("qryItensWeb", "select * from mercesperaWEB", kMercesperaWebFields,
+                         "MERCESPERAWEB", "MESA;ITEM");
   qryExtrato = NewQuery("qryExtrato",
                         "select mercespera.*,\nqtde *  (prvenda - desconto) as total\n"
-                        " from mercespera");
-  Declare(*qryExtrato, kMercesperaFields);
+                        " from mercespera",
+                        kMercesperaFields);
   qryExtrato->DeclareField("TOTAL", TFieldType::Double);
   qryExtrato->FieldByName("TOTAL").DisplayFormat(",0.00");
   qryConfig = NewQuery("qryConfig", "select * from parametros");
   qryClientes = NewQuery(
       "qryClientes",
-      "select cdclie,nome,fantasia,celres,cpf,cgc, status,tipo from clientes order by nome");
-  Declare(*qryClientes, kClientesFields);
-  qryClientes->UpdateTable("CLIENTES", "CDCLIE");
+      "select cdclie,nome,fantasia,celres,cpf,cgc, status,tipo from clientes order by nome",
+      kClientesFields, "CLIENTES", "CDCLIE");
   qryClientes->KeyFromGenerator("CDCLIE", "GEN_CLIENTE");
-  qryAdic = NewQuery("qryAdic", "select cdmrc,descrmerc,prvenda1 from mercad");
-  Declare(*qryAdic, kAdicionalFields);
+  qryAdic = NewQuery("qryAdic", "select cdmrc,descrmerc,prvenda1 from mercad", kAdicionalFields);
   qryBuscaAdic = NewQuery("qryBuscaAdic", "select * from mercad");
   qryInserirAdic = NewQuery("qryInserirAdic", "");
-  qryMesasAbertas = NewQuery("qryMesasAbertas", "select * from cabespera");
-  Declare(*qryMesasAbertas, kCabesperaFields);
+  qryMesasAbertas = NewQuery("qryMesasAbertas", "select * from cabespera", kCabesperaFields);
   qryMesasAbertas->FieldByName("TOTALVENDA").DisplayFormat(",0.00");
 
   OnCreate = [this] { UniGUIMainModuleCreate(); };
@@ -91,13 +78,13 @@ TUniMainModule::TUniMainModule() {
   };
 }
 
-// The queries go before the connection they run on.
-TUniMainModule::~TUniMainModule() { queries_.clear(); }
-
-TFDQuery* TUniMainModule::NewQuery(const char* name, std::string sql) {
-  queries_.push_back(std::make_unique<TFDQuery>(Conexao, name));
-  if (!sql.empty()) queries_.back()->SQL(std::move(sql));
-  return queries_.back().get();
+TFDQuery* TUniMainModule::NewQuery(const char* name, std::string sql, FieldList fields,
+                                   const char* updateTable, const char* keyFields) {
+  TFDQuery& query = *queries_.emplace_back(std::make_unique<TFDQuery>(Conexao, name));
+  if (!sql.empty()) query.SQL(std::move(sql));
+  Declare(query, fields);
+  if (updateTable) query.UpdateTable(updateTable, keyFields);
+  return &query;
 }
 
 void TUniMainModule::UniGUIMainModuleCreate() {

@@ -6,15 +6,16 @@
 // entered to one another. Used only under the session's lock.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
 #include "platform/web/main_module.h"
+#include "session/declared_fields.h"
 
 class TUniMainModule : public TUniGUIMainModule {
  public:
   TUniMainModule();
-  ~TUniMainModule() override;
 
   TFDConnection Conexao;
 
@@ -76,8 +77,11 @@ class TUniMainModule : public TUniGUIMainModule {
  private:
   void UniGUIMainModuleCreate();
   void UniGUIMainModuleSessionTimeout(int& extension);
-  TFDQuery* NewQuery(const char* name, std::string sql);
+  // A named query with its design statement, declared fields and update table.
+  TFDQuery* NewQuery(const char* name, std::string sql, FieldList fields = {},
+                     const char* updateTable = nullptr, const char* keyFields = nullptr);
 
+  // Declared after Conexao, so destroyed before the connection they run on.
   std::vector<std::unique_ptr<TFDQuery>> queries_;
 };
 

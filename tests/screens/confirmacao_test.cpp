@@ -50,9 +50,7 @@ TEST_F(ConfirmacaoTest, BooksEveryRowQueuesItAndSendsTheWaiterToTheMainMenu) {
                                .impressora = "BAR"}});
   EXPECT_EQ(b.Messages(), std::vector<std::string>{});
   EXPECT_EQ(b.TopScreen(), "MainmForm");
-  for (const std::string& screen : b.Screens())
-    for (const char* closed : {"frmFecharPedido", "frmMenuPedidos", "frmSelMesa"})
-      EXPECT_NE(screen, closed);
+  ExpectOrderScreensClosed(b);
 
   struct Column {
     const char* table;

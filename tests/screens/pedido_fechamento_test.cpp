@@ -111,11 +111,7 @@ TEST_F(RevisaoTest, CancelarPedidoRemovesTheOrderAndClosesThreeScreens) {
   b.Tap("Cancelar Pedido");
   EXPECT_EQ(b.Message(), "");
   EXPECT_EQ(b.TopScreen(), "MainmForm");
-  for (const std::string& screen : b.Screens()) {
-    EXPECT_NE(screen, "frmFecharPedido");
-    EXPECT_NE(screen, "frmMenuPedidos");
-    EXPECT_NE(screen, "frmSelMesa");
-  }
+  ExpectOrderScreensClosed(b);
   EXPECT_EQ(Linhas("mercesperawebtemp"), 0);
   EXPECT_EQ(Linhas("mercesperawebtemp", "6"), 1);
   EXPECT_EQ(Linhas("mercespera"), 1) << "booked items stay";

@@ -21,6 +21,12 @@ class PedidoTest : public ScreenTest {
     for (char digit : mesa) b.Tap(std::string(1, digit));
     b.Tap("Confirmar");
   }
+  // The order's screens (review, group menu, table keypad) are gone.
+  static void ExpectOrderScreensClosed(const TestBrowser& b) {
+    for (const std::string& screen : b.Screens())
+      for (const char* closed : {"frmFecharPedido", "frmMenuPedidos", "frmSelMesa"})
+        EXPECT_NE(screen, closed);
+  }
   // A signed-in waiter on the group menu of a newly opened table.
   TestBrowser& NoMenuDaMesa(const std::string& mesa = "5") {
     AbrirMesa(mesa);

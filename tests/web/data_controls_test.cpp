@@ -1,13 +1,11 @@
 // Data-aware grid and entry on a real query of a fresh embedded database.
 #include <gd.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
 #include "platform/web/web_application.h"
+#include "tests/data/scratch_database.h"
 #include "tests/support/browser/test_browser.h"
 #include "tests/web/test_screens.h"
 
@@ -45,18 +43,9 @@ const std::string kNoPicture = "no picture at all";
 class DataControlsTest : public ::testing::Test {
  protected:
   DataControlsTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tramonda-web-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    dir_ = pattern;
-    TestKnobs::databasePath = (dir_ / "itens.fdb").string();
-    TFDConnection::CreateDatabase(TestKnobs::databasePath);
+    TestKnobs::databasePath = items_.Path();
     TFDConnection c;
-    c.Param("DriverID", "FB");
-    c.Param("Database", TestKnobs::databasePath);
-    c.ExecSQL(
-        "create table itens (codigo integer not null primary key, nome varchar(12),"
-        " preco decimal(18,2), foto blob sub_type 0)");
-    c.Commit();
+    items_.Configure(c);
     TFDQuery insert(c, "insert");
     insert.SQL(
         "insert into itens (codigo, nome, preco, foto) values (:codigo, :nome, :preco, :foto)");
@@ -82,7 +71,6 @@ class DataControlsTest : public ::testing::Test {
   ~DataControlsTest() override {
     app_.reset();  // detaches the sessions' connections
     TestKnobs::databasePath.clear();
-    std::filesystem::remove_all(dir_);
   }
 
   // Opens the items' screen and reads its grid's rows.
@@ -92,7 +80,10 @@ class DataControlsTest : public ::testing::Test {
     return b.GridRows("grdItens");
   }
 
-  std::filesystem::path dir_;
+  // Goes after the application, whose sessions attach to it.
+  ScratchDatabase items_{
+      "create table itens (codigo integer not null primary key, nome varchar(12),"
+      " preco decimal(18,2), foto blob sub_type 0)"};
   std::unique_ptr<WebApplication> app_ =
       std::make_unique<WebApplication>(TestSettings(), TestRegistrations());
 };
