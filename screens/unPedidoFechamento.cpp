@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/decimal.h"
@@ -115,6 +117,9 @@ void TfrmFecharPedido::UnimButton1Click() {
 // books each item once.
 void TfrmFecharPedido::btConfirmarPedidoClick() {
   TUniMainModule& dm = UniMainModule();
+  // A list lost with the database after an earlier failure is read again
+  // first: confirming an unread list would book nothing.
+  if (!dm.qryItensPedido->Active()) ListarItens();
   const std::string produtoMestre = dm.iProdutoMestre;
   bool enviado = false;
   try {
@@ -145,9 +150,12 @@ void TfrmFecharPedido::btConfirmarPedidoClick() {
 bool TfrmFecharPedido::EnviarPedido() {
   TUniMainModule& dm = UniMainModule();
   TFDQuery& itens = *dm.qryItensPedido;
-  bool temMestre = false;  // a product came before, in this order
+  bool temMestre = false;                             // a product came before, in this order
+  std::vector<std::pair<std::string, int>> enviados;  // (MESA, ITEM) of every booked row
   for (itens.First(); !itens.Eof(); itens.Next()) {
     const std::string descricao = itens.FieldByName("DESCRICAO").AsString();
+    enviados.emplace_back(itens.FieldByName("MESA").AsString(),
+                          itens.FieldByName("ITEM").AsInteger());
 
     TFDQuery& item = *dm.qryItensMesa;
     item.Close();
@@ -217,19 +225,34 @@ bool TfrmFecharPedido::EnviarPedido() {
   dm.qryPedidos->FieldByName("USUARIO").AsString(dm.qryLogin->FieldByName("NOMECOMIS").AsString());
   dm.qryPedidos->Post();
 
+  // Only the rows booked here: one entered meanwhile by another session stays unsent.
   dm.qry->Close();
-  dm.qry->SQL("delete from mercesperawebtemp where mesa = cast(:mesa as varchar(8191))");
-  dm.qry->ParamByName("mesa").AsString(dm.iCodMesa);
-  dm.qry->ExecSQL();
+  dm.qry->SQL(
+      "delete from mercesperawebtemp where mesa = cast(:mesa as varchar(8191)) and item = :item");
+  for (const auto& [mesa, item] : enviados) {
+    dm.qry->ParamByName("mesa").AsString(mesa);
+    dm.qry->ParamByName("item").AsInteger(item);
+    dm.qry->ExecSQL();
+  }
   return true;
 }
 
-// After a rollback: nothing half-written stays pending, and the list shows the unsent rows again.
+// After a rollback: nothing half-written stays pending, and the list shows
+// the unsent rows again. The rows read before still stand for the database
+// (nothing was committed); a list already closed is read again now if the
+// database answers, else at the next confirmation.
 void TfrmFecharPedido::DesfazerEnvio(const std::string& produtoMestre) {
   TUniMainModule& dm = UniMainModule();
   dm.qryItensMesa->Close();
   dm.qryItensWeb->Close();
   dm.qryPedidos->Close();
   dm.iProdutoMestre = produtoMestre;
-  ListarItens();
+  if (dm.qryItensPedido->Active()) {
+    dm.qryItensPedido->First();
+    return;
+  }
+  try {
+    ListarItens();
+  } catch (const std::exception&) {  // the failure being reported is the one that matters
+  }
 }

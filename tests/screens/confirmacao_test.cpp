@@ -233,6 +233,18 @@ TEST_F(ConfirmacaoTest, AFailureHalfWayBooksNothingAndARetryBooksEachItemOnce) {
   EXPECT_EQ(Cabespera("totalvenda"), "30");
 }
 
+TEST_F(ConfirmacaoTest, AnItemEnteredMeanwhileByAnotherWaiterStaysUnsent) {
+  TestBrowser& b = NoMenuDaMesa("5");
+  NaoEnviado("5", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});
+  b.Tap("Finalizar Pedido");
+  NaoEnviado("5", {.item = 2, .cdmrc = "401", .descricao = "REFRIGERANTE LATA"});
+  b.Tap("Confirmar Pedido");
+  EXPECT_EQ(b.TopScreen(), "MainmForm");
+  EXPECT_EQ(Linhas("mercespera"), 1);
+  EXPECT_EQ(Coluna("mercesperawebtemp", "cdmrc", 2), "401") << "not on the confirmed review";
+  EXPECT_EQ(Linhas("mercesperawebtemp"), 1);
+}
+
 TEST_F(ConfirmacaoTest, ATableWithoutAHeadRowBooksNothing) {
   TestBrowser& b = NoMenuDaMesa("5");
   NaoEnviado("5", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});

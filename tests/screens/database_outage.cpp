@@ -1,0 +1,136 @@
+// An order survives a database server that goes away: the session attaches
+// over TCP/IP to a private loopback server that each test kills (as a crash
+// would) and starts again, and the waiter confirms the same order again.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/data/connection.h"
+#include "platform/data/query.h"
+#include "tests/screens/pedido_test.h"
+
+namespace {
+
+class DatabaseOutageTest : public PedidoTest {
+ protected:
+  void SetUp() override {
+    db.Connection().Close();  // the server owns the demo file from now on
+    server_ = db.Path() + ".server";
+    Server("start");
+    std::ifstream(server_ + "/port") >> port_;
+    WriteSettings("[Web]\r\nDatabase=" + db.Path() + "\r\nServidor=127.0.0.1\r\nPorta=" + port_ +
+                  "\r\nProtocolo=TCPIP\r\n");
+    direct_.Param("Database", db.Path());
+    direct_.Param("Server", "127.0.0.1");
+    direct_.Param("Port", port_);
+    direct_.Param("Protocol", "TCPIP");
+    direct_.Param("User_Name", "SYSDBA");
+    direct_.Param("Password", "plumtiger");
+  }
+  void TearDown() override {
+    direct_.Close();
+    Server("stop");
+  }
+
+  void Server(const std::string& action) {
+    const std::string command = "sh " TRAMONDA_LOOPBACK_SCRIPT " " + action + " " + server_;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  // The database is gone for this test's sessions until Resume.
+  void Kill() {
+    direct_.Close();
+    Server("halt");
+  }
+  void Resume() { Server("resume"); }
+
+  void Exec(const std::string& sql) {
+    TFDQuery q(direct_, "exec");
+    q.SQL(sql);
+    q.ExecSQL();
+  }
+  int Rows(const std::string& table) {
+    TFDQuery q(direct_, "count");
+    q.SQL("select count(*) as n from " + table + " where mesa = '5'");
+    q.Open();
+    return q.FieldByName("N").AsInteger();
+  }
+  // The table's booked items as "item:product" in item order.
+  std::string Booked() {
+    TFDQuery q(direct_, "booked");
+    q.SQL("select item, cdmrc from mercespera where mesa = '5' order by item");
+    q.Open();
+    std::string rows;
+    for (q.First(); !q.Eof(); q.Next())
+      rows += q.FieldByName("ITEM").AsString() + ":" + q.FieldByName("CDMRC").AsString() + " ";
+    return rows;
+  }
+
+  // A signed-in waiter on the review of table 5 with three unsent items.
+  TestBrowser& NaRevisao() {
+    Exec(
+        "insert into cabespera (mesa, vendedor, terminal, totalvenda) values ('5', '001', 'WEB', "
+        "0)");
+    TestBrowser& b = SignedIn();
+    NoMenu(b, "5");
+    Exec(
+        "insert into mercesperawebtemp (mesa, item, cdmrc, descricao, qtde, unitario, desconto,"
+        " imprimir, impresso, impressora, garcom)"
+        " select '5', item, cdmrc, descricao, 1, 10, 0, 1, 0, 'COZINHA', 'ANA' from ("
+        " select 1 as item, '101' as cdmrc, 'PRODUTO' as descricao from rdb$database union all"
+        " select 2, '801', 'ADIC BACON' from rdb$database union all"
+        " select 3, '401', 'PRODUTO' from rdb$database)");
+    b.Tap("Finalizar Pedido");
+    EXPECT_EQ(b.GridRows("UnimDBGrid1").size(), 3u);
+    return b;
+  }
+
+  // Every item of the review booked once, queued once, and no longer unsent.
+  void ExpectBookedOnce(TestBrowser& b) {
+    EXPECT_EQ(b.TopScreen(), "MainmForm");
+    EXPECT_EQ(Booked(), "1:101 2:101 3:401 ");
+    EXPECT_EQ(Rows("mercesperaweb"), 3);
+    EXPECT_EQ(Rows("mercesperawebtemp"), 0);
+  }
+
+  std::string server_, port_;
+  TFDConnection direct_;
+};
+
+TEST_F(DatabaseOutageTest, AConfirmationDuringTheOutageLosesNothingAndTheNextBooksEveryItemOnce) {
+  TestBrowser& b = NaRevisao();
+  Kill();
+  b.Tap("Confirmar Pedido");
+  EXPECT_NE(b.Message(), "") << "the failure is shown";
+  EXPECT_EQ(b.TopScreen(), "frmFecharPedido");
+  EXPECT_EQ(b.GridRows("UnimDBGrid1").size(), 3u) << "the review still shows the order";
+
+  Resume();
+  EXPECT_EQ(Rows("mercesperawebtemp"), 3) << "the unsent rows are intact";
+  EXPECT_EQ(Rows("mercespera"), 0);
+  // Taps until the order goes, as a waiter would; never the main menu without the order.
+  for (int tap = 0; tap < 3 && b.TopScreen() == "frmFecharPedido"; ++tap) {
+    b.Tap("Confirmar Pedido");
+    if (b.TopScreen() == "MainmForm") break;
+    EXPECT_EQ(Rows("mercespera"), 0) << "a refused confirmation books nothing";
+    EXPECT_EQ(Rows("mercesperawebtemp"), 3);
+  }
+  ExpectBookedOnce(b);
+}
+
+TEST_F(DatabaseOutageTest, AnOutageBetweenShowingTheReviewAndConfirmingLosesNothing) {
+  TestBrowser& b = NaRevisao();
+  Kill();
+  Resume();
+  for (int tap = 0; tap < 3 && b.TopScreen() == "frmFecharPedido"; ++tap) {
+    b.Tap("Confirmar Pedido");
+    if (b.TopScreen() == "MainmForm") break;
+    EXPECT_EQ(Rows("mercespera"), 0) << "a refused confirmation books nothing";
+    EXPECT_EQ(Rows("mercesperawebtemp"), 3);
+  }
+  ExpectBookedOnce(b);
+}
+
+}  // namespace
