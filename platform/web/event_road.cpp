@@ -68,7 +68,8 @@ std::string Run(TUniSession& session, const json& event) {
   if (name.empty()) {  // the title bar's close button: no handler of the screen runs
     if (kind != "close" || !form->TitleVisible() || !form->CloseButton.Visible)
       return "Evento desconhecido.";
-    form->Close();
+    // What was typed before the tap still counts: a data-aware entry's row keeps it.
+    if (ApplyValues(session, event.value("values", json()))) form->Close();
     return {};
   }
   TUnimControl* control = form->FindComponent(name);

@@ -4,6 +4,8 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
+#include "platform/web/session.h"
+#include "platform/web/session_lock.h"
 #include "platform/web/web_application.h"
 #include "tests/data/scratch_database.h"
 #include "tests/support/browser/test_browser.h"
@@ -183,6 +185,16 @@ TEST_F(DataControlsTest, ADataAwareEntryWritesIntoTheCurrentRowAsTyped) {
   b.Type("edtNome", "agua");  // a browsed row goes into edit
   b.Tap("Gravar");
   EXPECT_EQ(b.GridRows("grdItens")[0][1], "AGUA");
+
+  // Typed, then the title bar's close button: the row still gets the text.
+  b.Tap("Inserir");
+  b.Type("edtNome", "suco");
+  b.TapClose();
+  EXPECT_EQ(b.TopScreen(), "TestMenu");
+  std::shared_ptr<TUniSession> session = app_->Sessions().Find(b.SessionId());
+  TSessionLock lock(*session);
+  EXPECT_EQ(TestModule().qryItens->State(), TDataSetState::Insert);
+  EXPECT_EQ(TestModule().qryItens->FieldByName("NOME").AsString(), "SUCO");
 }
 
 TEST_F(DataControlsTest, ADatabaseFailureInAHandlerReachesTheErrorDisplay) {
