@@ -2,6 +2,7 @@
 
 #include "platform/web/registry.h"
 #include "screens/unAbrirMesa.h"
+#include "screens/unClientes.h"
 #include "screens/unSelMesa.h"
 #include "session/MainModule.h"
 
@@ -37,11 +38,12 @@ TMainmForm::TMainmForm(TUniSession& session) : TUnimForm(session) {
   UnimButtonGarcom->Align(alBottom);
 }
 
-// The client search is not built yet: the button prepares its list and shows nothing.
+// The search's own showing closes the list again (its refresh).
 void TMainmForm::UnimButton1Click() {
   TUniMainModule& dm = UniMainModule();
   dm.qryClientes->Close();
   dm.qryClientes->Open();
+  frmClientes().Show();
 }
 
 void TMainmForm::UnimButton2Click() { frmAbrirMesa().ShowModal(); }
