@@ -23,7 +23,6 @@ TfrmClientes::TfrmClientes(TUniSession& session) : TUnimForm(session) {
   UnimDBGrid1->Align(alClient);
 
   auto* botoes = new TUnimContainerPanel(this, "pnBotoes");
-  botoes->Columns(3);
   botoes->Align(alBottom);
   auto button = [botoes](const char* name, const char* caption) {
     auto* b = new TUnimButton(botoes, name);

@@ -10,13 +10,16 @@ TfrmClientesCadastrar& frmClientesCadastrar() { return SessionForm<TfrmClientesC
 TfrmClientesCadastrar::TfrmClientesCadastrar(TUniSession& session) : TUnimForm(session) {
   dsClientes = UniMainModule().qryClientes;
   Caption("Clientes - Cadastrar");
-  auto rotulo = [this](const char* name, const char* caption) {
-    auto* label = new TUnimLabel(this, name);
+  // The entries scroll above the docked buttons on a short screen.
+  auto* campos = new TUnimPanel(this, "pnCampos");
+  campos->Align(alClient);
+  auto rotulo = [campos](const char* name, const char* caption) {
+    auto* label = new TUnimLabel(campos, name);
     label->Caption(caption);
     return label;
   };
-  auto entrada = [this](const char* name, const char* field) {
-    auto* edit = new TUnimDBEdit(this, name);
+  auto entrada = [this, campos](const char* name, const char* field) {
+    auto* edit = new TUnimDBEdit(campos, name);
     edit->DataSet(dsClientes);
     edit->DataField(field);
     edit->CharCase(ecUpperCase);
@@ -34,7 +37,6 @@ TfrmClientesCadastrar::TfrmClientesCadastrar(TUniSession& session) : TUnimForm(s
   for (TUnimDBEdit* numero : {UnimDBEdit2, UnimDBEdit4, UnimDBEdit3}) numero->InputType(itNumber);
 
   auto* botoes = new TUnimContainerPanel(this, "pnBotoes");
-  botoes->Columns(3);
   botoes->Align(alBottom);
   auto button = [botoes](const char* name, const char* caption) {
     auto* b = new TUnimButton(botoes, name);
