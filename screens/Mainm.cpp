@@ -3,6 +3,7 @@
 #include "platform/web/registry.h"
 #include "screens/unAbrirMesa.h"
 #include "screens/unClientes.h"
+#include "screens/unMesasAbertas.h"
 #include "screens/unSelMesa.h"
 #include "session/MainModule.h"
 
@@ -60,5 +61,7 @@ void TMainmForm::UnimButton4Click() {
   frmSelMesa().ShowModal();
 }
 
-// The open-tables list is not built yet: the button clears the client and shows nothing.
-void TMainmForm::UnimButton5Click() { UniMainModule().LimparCliente(); }
+void TMainmForm::UnimButton5Click() {
+  UniMainModule().LimparCliente();
+  frmMesasAbertas().Show();
+}

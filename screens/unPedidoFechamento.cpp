@@ -8,7 +8,9 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/decimal.h"
 #include "screens/Mainm.h"
+#include "screens/unExtrato.h"
 #include "screens/unMenuPedidos.h"
+#include "screens/unMesasAbertas.h"
 #include "screens/unSelMesa.h"
 #include "session/MainModule.h"
 
@@ -140,7 +142,8 @@ void TfrmFecharPedido::btConfirmarPedidoClick() {
   Close();
   frmMenuPedidos().Close();
   frmSelMesa().Close();
-  // The statement and the open-tables list close here too, once they exist.
+  frmExtrato().Close();
+  frmMesasAbertas().Close();
   dm.qryMesasAbertas->Close();
   dm.qryExtrato->Close();
   dm.LimparCliente();

@@ -1,5 +1,6 @@
 #include "screens/unSelMesa.h"
 
+#include "screens/unExtrato.h"
 #include "screens/unMenuPedidos.h"
 #include "session/MainModule.h"
 
@@ -48,8 +49,11 @@ void TfrmSelMesa::UnimBitBtn2Click() {
       IniciarPedido::ApagarItensNaoEnviados();
       IniciarPedido::MostrarMenu();
     } else {
-      // The statement of iCodMesa, shown modally, is opened here by AbrirExtratoMesa once the
-      // statement screen exists; whatever it hands back is dropped without a message.
+      // Whatever the statement hands back is dropped without a message; the number stays.
+      try {
+        AbrirExtratoMesa(dm.iCodMesa, true);
+      } catch (const std::exception&) {
+      }
     }
   } catch (const std::exception&) {
     ShowMessage("ERRO - Operação Inválida!");
