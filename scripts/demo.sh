@@ -38,5 +38,11 @@ fi
 port=${TRAMONDA_PORT:-8077}
 echo "==> demo waiters (code / store / password): 001 / 001 / 123, 002 / 001 / 456, 003 / 002 / 789"
 echo "==> serving http://localhost:$port  (Ctrl+C stops it)"
+# The separators of money are the locale's: Brazilian ones unless the operator
+# named a regional locale (C and POSIX name none).
+case "${LC_ALL:-${LC_NUMERIC:-${LANG:-}}}" in
+  "" | C | C.* | POSIX) export LC_ALL=pt_BR.UTF-8 ;;
+esac
+echo "==> numbers shown as in ${LC_ALL:-${LC_NUMERIC:-$LANG}}"
 cd "$demo/run"
 exec "$root/build/server/tramonda"
