@@ -119,9 +119,12 @@ TEST_F(SelMesaTest, TheStatementPathKeepsTheKeypadWithItsNumber) {
   TestBrowser& b = SignedIn();
   Confirmar(b, "Extratos", "7");
   EXPECT_EQ(b.Message(), "");
-  EXPECT_EQ(b.Caption("edtMesa"), "7");
+  EXPECT_EQ(b.TopScreen(), "frmExtrato");
+  EXPECT_EQ(b.Caption("frmSelMesa.edtMesa"), "7");
   EXPECT_EQ(ItensNaoEnviados("7"), 1) << "only an order starts empty";
 
+  b.TapClose();  // the statement's title bar: the keypad is in view with its number
+  EXPECT_EQ(b.Caption("edtMesa"), "7");
   b.Tap("C");
   Keypad(b, "8");
   b.Tap("Confirmar");
