@@ -73,10 +73,9 @@ void AbrirExtratoMesa(const std::string& mesa, bool modal) {
   // total reads as the back office's does. Ends on the last row.
   dm.iTotalExtrato = 0;
   for (; !extrato.Eof(); extrato.Next()) {
-    const long double linha =
-        (static_cast<long double>(extrato.FieldByName("PRVENDA").AsFloat()) -
-         extrato.FieldByName("DESCONTO").AsFloat()) *
-        extrato.FieldByName("QTDE").AsFloat();
+    const long double linha = (static_cast<long double>(extrato.FieldByName("PRVENDA").AsFloat()) -
+                               extrato.FieldByName("DESCONTO").AsFloat()) *
+                              extrato.FieldByName("QTDE").AsFloat();
     dm.iTotalExtrato = static_cast<double>(dm.iTotalExtrato + linha);
   }
 

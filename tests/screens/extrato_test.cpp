@@ -60,8 +60,8 @@ TEST_F(ExtratoTest, TheTotalIsTheSumOfTheLinesInTheServersSeparators) {
   // The lines: the code, the description, the quantity as stored, the value with ",0.00".
   TestBrowser& b = SignedIn();
   PeloTeclado(b, "4");
-  EXPECT_EQ(b.GridRows(kGrid), (Rows{{"101", "PRODUTO", "1", "10.00"},
-                                    {"801", "PRODUTO", "2", "-4.00"}}));
+  EXPECT_EQ(b.GridRows(kGrid),
+            (Rows{{"101", "PRODUTO", "1", "10.00"}, {"801", "PRODUTO", "2", "-4.00"}}));
   EXPECT_EQ(b.Caption("UnimLabel1"), "           Total:");
   const nlohmann::json grid = b.Control(kGrid);
   EXPECT_EQ(grid["columns"][2]["titleAlign"], "center");
@@ -170,7 +170,8 @@ TEST_F(ExtratoTest, RepeatSaleNumbersTheItemAfterTheUnsentThenTheBookedRows) {
   for (const Case& c : cases) {
     AbrirMesa(c.mesa);
     for (int item : {1, 2, 5})
-      Reservado(c.mesa, {.item = item, .cdmrc = "101", .descrmerc = "ITEM " + std::to_string(item)});
+      Reservado(c.mesa,
+                {.item = item, .cdmrc = "101", .descrmerc = "ITEM " + std::to_string(item)});
     for (int item : c.unsent) NaoEnviado(c.mesa, {.item = item, .cdmrc = "401", .descricao = "X"});
   }
   for (const Case& c : cases) {
@@ -240,8 +241,7 @@ TEST_F(ExtratoTest, RepeatSaleTakesTheCurrentPriceAndAnEarlierOrdersObservations
   b.Tap("Repetir Venda desse item");
   EXPECT_EQ(b.Messages(), std::vector<std::string>{kGravado});
   EXPECT_EQ(Coluna("mercesperawebtemp", "cdmrc", 5), "401");
-  EXPECT_EQ(Coluna("mercesperawebtemp", "coalesce(complemento, '') || '/' || cod_grade", 5),
-            "/0");
+  EXPECT_EQ(Coluna("mercesperawebtemp", "coalesce(complemento, '') || '/' || cod_grade", 5), "/0");
   EXPECT_EQ(b.GridRows("frmFecharPedido.UnimDBGrid1").size(), 2u);
 }
 

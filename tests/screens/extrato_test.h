@@ -87,7 +87,8 @@ class ExtratoTest : public PedidoTest {
     const std::string descr = Coluna("mercespera", "descrmerc", item, mesa);
     const auto rows = b.GridRows("frmExtrato.UnimDBGrid1");
     for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i][0] == cdmrc && rows[i][1] == descr) return b.TapRow("frmExtrato.UnimDBGrid1", static_cast<int>(i));
+      if (rows[i][0] == cdmrc && rows[i][1] == descr)
+        return b.TapRow("frmExtrato.UnimDBGrid1", static_cast<int>(i));
     ADD_FAILURE() << "no row of item " << item;
   }
   static bool Aberta(const TestBrowser& b, const std::string& screen) {
