@@ -4,22 +4,8 @@
 // queue and the booked items are in the database.
 'use strict';
 const assert = require('assert');
-const {execFileSync} = require('child_process');
-const fs = require('fs');
+const {query} = require('./database');
 const {run} = require('./real_server');
-
-// The server's engine holds the database for its process alone: read a copy
-// of the file, whose commits are on disk (forced writes).
-function query(database, sql) {
-  const copy = `${database}.check.fdb`;
-  fs.copyFileSync(database, copy);
-  try {
-    return execFileSync('isql-fb', ['-q', '-user', 'SYSDBA', copy],
-                        {input: `set list on;\n${sql}\n`, encoding: 'utf8'});
-  } finally {
-    fs.rmSync(copy, {force: true});
-  }
-}
 
 run('statement and open tables', async ({page, database, screen, tap, message, keypad, signIn}) => {
   await signIn('001', '001', '123');
