@@ -56,20 +56,22 @@ class Phone {
     for (const json& form : state["forms"]) AddForm(form);
   }
 
-  void Click(const std::string& form, const std::string& control, json args = nullptr,
-             json values = json::array()) {
+  // Sends the event and closes the boxes it opens; gives the time until its answer arrived.
+  double Click(const std::string& form, const std::string& control, json args = nullptr,
+               json values = json::array()) {
     json event = {{"seq", seq_ + 1},
                   {"form", ids_.at(form)},
                   {"control", control},
                   {"event", "click"},
                   {"values", std::move(values)}};
     if (!args.is_null()) event["args"] = std::move(args);
-    Post(event);
+    const double roundTrip = Post(event);
     while (!boxes_.empty()) {
       const json box = boxes_.front();
       boxes_.erase(boxes_.begin());
       Post({{"seq", seq_ + 1}, {"box", box["id"]}, {"result", 1}});
     }
+    return roundTrip;
   }
   void SignIn() {
     const int login = ids_.at("UnimLoginForm1");
@@ -101,8 +103,12 @@ class Phone {
   void Control(int form, const json& c) {
     if (c.contains("rows")) grids_[{form, c["name"]}] = c["rows"];
   }
-  void Post(const json& event) {
-    const ClientResponse r = client_.Send("POST", "/m/event", Headers(), event.dump());
+  // The time from sending the event to its whole answer; the answer is applied after.
+  double Post(const json& event) {
+    const std::string body = event.dump();
+    const auto before = Clock::now();
+    const ClientResponse r = client_.Send("POST", "/m/event", Headers(), body);
+    const double roundTrip = Micros(Clock::now() - before);
     if (r.status != 200) Fail(std::to_string(r.status) + " " + r.body);
     Cookie(r);
     const json answer = json::parse(r.body);
@@ -111,6 +117,7 @@ class Phone {
     for (const json& form : answer.value("forms", json::array())) AddForm(form);
     for (const json& c : answer.value("controls", json::array())) Control(c["form"], c);
     for (const json& box : answer.value("boxes", json::array())) boxes_.push_back(box);
+    return roundTrip;
   }
 
   HttpClient client_;
@@ -168,21 +175,17 @@ int main() {
 
     std::vector<double> listHttp, listDirect, statementHttp, statementDirect;
     for (int round = 0; round < kRounds; ++round) {  // interleaved, so both see the same machine
-      auto before = Clock::now();
-      phone.Click("MainmForm", "UnimButton5");  // "Mesas Abertas"
-      listHttp.push_back(Micros(Clock::now() - before));
+      listHttp.push_back(phone.Click("MainmForm", "UnimButton5"));  // "Mesas Abertas"
       const json& rows = phone.Rows("frmMesasAbertas", "UnimDBGrid1");
       if (rows.size() != kTables) Fail("the list has " + std::to_string(rows.size()) + " rows");
       int row = 0;
       while (rows[row][0] != kStatementTable) ++row;
 
-      before = Clock::now();
-      phone.Click("frmMesasAbertas", "UnimDBGrid1", {{"row", row + 1}});
-      statementHttp.push_back(Micros(Clock::now() - before));
+      statementHttp.push_back(phone.Click("frmMesasAbertas", "UnimDBGrid1", {{"row", row + 1}}));
       if (phone.Rows("frmExtrato", "UnimDBGrid1").size() != kItems) Fail("the statement's rows");
       phone.Click("frmExtrato", "UnimBitBtn1");  // "Fechar": the main menu, the list beneath
 
-      before = Clock::now();
+      auto before = Clock::now();
       connection.Close();
       connection.Open();
       list.Close();
