@@ -69,8 +69,8 @@ void AbrirExtratoMesa(const std::string& mesa, bool modal) {
   extrato.Open();
   extrato.First();
 
-  // Each line in extended precision, the running sum kept as a double: the
-  // total reads as the back office's does. Ends on the last row.
+  // Each line in extended precision, the running sum rounded to a double at
+  // every row. Ends on the last row: the row actions' row until one is tapped.
   dm.iTotalExtrato = 0;
   for (; !extrato.Eof(); extrato.Next()) {
     const long double linha = (static_cast<long double>(extrato.FieldByName("PRVENDA").AsFloat()) -
