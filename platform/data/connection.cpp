@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "platform/data/firebird_attachment.h"
 #include "platform/data/query.h"
@@ -43,12 +44,18 @@ std::string TFDConnection::CodePage() const {
   return codepage.empty() ? "WIN1252" : codepage;
 }
 
+int TFDConnection::ConnectTimeout() const {
+  const std::string seconds = Param("ConnectTimeout");
+  if (!seconds.empty()) return std::atoi(seconds.c_str());
+  return static_cast<int>(GetEnvironmentNumber("TRAMONDA_DB_CONNECT_TIMEOUT", 10));
+}
+
 FirebirdAttachment& TFDConnection::Attachment() {
   if (attachment_ && attachment_->Lost()) attachment_.reset();
   if (!attachment_)
     attachment_ = std::make_unique<FirebirdAttachment>(
         AttachmentString(Param("Database"), Param("Server"), Param("Port"), Param("Protocol")),
-        Param("User_Name"), Param("Password"), CodePage());
+        Param("User_Name"), Param("Password"), CodePage(), ConnectTimeout());
   return *attachment_;
 }
 

@@ -22,7 +22,9 @@ class TFDConnection {
 
   // Named parameters: "DriverID", "User_Name", "Password", "Database", "Server",
   // "Port", "Protocol", "CodePage" (default: environment TRAMONDA_DB_CODEPAGE,
-  // else "WIN1252"). Names compared without case. Param("X") is "" when unset.
+  // else "WIN1252"), "ConnectTimeout" (seconds an attach over the network waits
+  // for the server; default: environment TRAMONDA_DB_CONNECT_TIMEOUT, else 10).
+  // Names compared without case. Param("X") is "" when unset.
   // A change applies at the next connect.
   void Param(std::string_view name, std::string value);
   std::string Param(std::string_view name) const;
@@ -50,6 +52,7 @@ class TFDConnection {
   friend class TFDQuery;
   FirebirdAttachment& Attachment();  // connects on demand
   std::string CodePage() const;
+  int ConnectTimeout() const;
 
   std::vector<std::pair<std::string, std::string>> params_;
   std::unique_ptr<FirebirdAttachment> attachment_;

@@ -1,5 +1,6 @@
 #include "platform/data/firebird_attachment.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -36,6 +37,20 @@ bool MeansLostAttachment(IStatus* status) {
   return false;
 }
 
+// An attach that found no server, or one that did not answer in time.
+bool MeansNoServer(IStatus* status) {
+  const intptr_t* errors = status->getErrors();
+  for (const intptr_t* e = errors; *e != isc_arg_end; e += 2)
+    if (*e == isc_arg_gds && e[1] == isc_connect_reject) return true;
+  return MeansLostAttachment(status);
+}
+
+std::string NoServerMessage(bool timedOut, int connectTimeoutSeconds) {
+  std::string text = "Não foi possível conectar ao servidor de banco de dados";
+  if (timedOut) text += " (sem resposta em " + std::to_string(connectTimeoutSeconds) + " s)";
+  return text + ".";
+}
+
 EDatabaseError FirebirdError(IUtil* util, IStatus* status, const std::string& codepage) {
   char text[4096];
   util->formatStatus(text, sizeof text, status);
@@ -50,11 +65,14 @@ void Release(T*& object) {
 
 IAttachment* AttachOrCreate(bool create, IProvider* provider, IUtil* util,
                             ThrowStatusWrapper& status, const std::string& name,
-                            const std::string& user, const std::string& password) {
+                            const std::string& user, const std::string& password,
+                            int connectTimeoutSeconds = 0) {
   IXpbBuilder* dpb = util->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
   try {
     if (!user.empty()) dpb->insertString(&status, isc_dpb_user_name, user.c_str());
     if (!password.empty()) dpb->insertString(&status, isc_dpb_password, password.c_str());
+    if (connectTimeoutSeconds > 0)
+      dpb->insertInt(&status, isc_dpb_connect_timeout, connectTimeoutSeconds);
     const unsigned length = dpb->getBufferLength(&status);
     const unsigned char* buffer = dpb->getBuffer(&status);
     IAttachment* attachment = create
@@ -85,7 +103,8 @@ void FirebirdAttachment::DetachAllAtExit() {
 }
 
 FirebirdAttachment::FirebirdAttachment(const std::string& attachmentString, const std::string& user,
-                                       const std::string& password, std::string codepage)
+                                       const std::string& password, std::string codepage,
+                                       int connectTimeoutSeconds)
     : master_(fb_get_master_interface()),
       util_(master_->getUtilInterface()),
       status_(master_->getStatus()),
@@ -97,11 +116,19 @@ FirebirdAttachment::FirebirdAttachment(const std::string& attachmentString, cons
     throw EDatabaseError("EDatabaseError", std::string("Cannot connect: ") + e.what());
   }
   provider_ = master_->getDispatcher();
+  const auto start = std::chrono::steady_clock::now();
   try {
-    attachment_ =
-        AttachOrCreate(false, provider_, util_, status_, attachmentString, user, password);
+    attachment_ = AttachOrCreate(false, provider_, util_, status_, attachmentString, user, password,
+                                 connectTimeoutSeconds);
   } catch (const FbException& e) {
     EDatabaseError error = FirebirdError(util_, e.getStatus(), codepage_);
+    if (MeansNoServer(e.getStatus())) {
+      const bool timedOut =
+          connectTimeoutSeconds > 0 &&
+          std::chrono::steady_clock::now() - start >= std::chrono::seconds(connectTimeoutSeconds);
+      error = EDatabaseError(error.ClassName(), NoServerMessage(timedOut, connectTimeoutSeconds) +
+                                                    "\r\n" + error.Message());
+    }
     provider_->release();
     status_.dispose();
     throw error;

@@ -34,8 +34,10 @@ struct PreparedStatement {
 
 class FirebirdAttachment {
  public:
+  // Over the network, an attach that gets no answer gives up after
+  // connectTimeoutSeconds (0: the client library's own limit).
   FirebirdAttachment(const std::string& attachmentString, const std::string& user,
-                     const std::string& password, std::string codepage);
+                     const std::string& password, std::string codepage, int connectTimeoutSeconds);
   ~FirebirdAttachment();  // rolls back an explicit transaction and detaches; errors are dropped
   FirebirdAttachment(const FirebirdAttachment&) = delete;
   FirebirdAttachment& operator=(const FirebirdAttachment&) = delete;

@@ -16,6 +16,7 @@ int ResultOf(TMsgDlgBtn button) {
 
 int BoxQueue::Add(TMessageBox box) {
   box.id = ++lastId_;
+  if (open_.size() >= kMaxOpen) open_.pop_front();
   open_.push_back(std::move(box));
   return lastId_;
 }

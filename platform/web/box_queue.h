@@ -28,6 +28,10 @@ int ResultOf(TMsgDlgBtn button);
 
 class BoxQueue {
  public:
+  // A page that never answers its boxes cannot grow the queue past this:
+  // the oldest box gives way (its callback never runs).
+  static constexpr std::size_t kMaxOpen = 20;
+
   int Add(TMessageBox box);  // gives the box its id
   // Removes the box and hands it over; nothing when no such box is open.
   std::optional<TMessageBox> Take(int id);

@@ -17,6 +17,7 @@ void TUnimEdit::CharCase(TEditCharCase charCase) {
 
 void TUnimEdit::Render(nlohmann::json& out) {
   TUnimControl::Render(out);
+  if (passwordChar_ != 0) out["caption"] = "";  // a password never goes back to the browser
   out["emptyText"] = emptyText_;
   out["upper"] = charCase_ == ecUpperCase;
   out["password"] = passwordChar_ != 0;

@@ -123,6 +123,6 @@ EventAnswer HandleEvent(TUniSession& session, std::string_view body) {
   if (!refused.empty()) answer["refused"] = refused;
   if (session.IdRenewed()) answer["sid"] = session.Id();
   std::string text = ToText(answer);
-  session.Served(seq, text);
+  session.Served(seq, text, refused.empty());
   return {200, std::move(text)};
 }

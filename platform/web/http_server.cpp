@@ -7,8 +7,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
@@ -24,17 +26,39 @@ namespace net = boost::asio;
 
 namespace {
 
-// A connected socket as a Beast SyncStream whose reads give up after the idle time.
+// A connected socket as a Beast SyncStream. A read gives up after the idle
+// time; once a request's first byte is in, the whole request must arrive
+// within the deadline, however slowly it trickles.
 class TimedSocket {
  public:
-  TimedSocket(int fd, int idleMs) : fd_(fd), idleMs_(idleMs) {}
+  using Clock = std::chrono::steady_clock;
+
+  TimedSocket(int fd, int idleMs, int deadlineMs)
+      : fd_(fd), idleMs_(idleMs), deadline_(std::chrono::milliseconds(deadlineMs)) {
+    timeval send{deadlineMs / 1000, (deadlineMs % 1000) * 1000};  // a reader that never reads
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send);
+  }
+
+  // Waits for the next request; started: some of it has been read already.
+  void NextRequest(bool started) {
+    inRequest_ = started;
+    if (started) due_ = Clock::now() + deadline_;
+  }
+  // Part of a request has arrived (so a timeout cut it short).
+  bool InRequest() const { return inRequest_; }
 
   template <class Buffers>
   std::size_t read_some(const Buffers& buffers, beast::error_code& ec) {
     ec = {};
     auto buffer = *net::buffer_sequence_begin(buffers);
+    int waitMs = idleMs_;
+    if (inRequest_) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now()).count();
+      waitMs = static_cast<int>(std::clamp<long long>(left, 0, idleMs_));
+    }
     pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, idleMs_);
+    const int ready = waitMs > 0 ? ::poll(&p, 1, waitMs) : 0;
     if (ready == 0) {
       ec = net::error::timed_out;
       return 0;
@@ -46,6 +70,7 @@ class TimedSocket {
     const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
     if (n == 0) ec = net::error::eof;
     if (n < 0) ec = beast::error_code(errno, beast::system_category());
+    if (n > 0 && !inRequest_) NextRequest(true);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
   template <class Buffers>
@@ -67,7 +92,7 @@ class TimedSocket {
       while (left > 0) {
         const ssize_t n = ::send(fd_, data, left, MSG_NOSIGNAL);
         if (n < 0) {
-          if (errno == EINTR) continue;
+          if (errno == EINTR) continue;  // EAGAIN: the send timeout passed
           ec = beast::error_code(errno, beast::system_category());
           return total;
         }
@@ -89,6 +114,9 @@ class TimedSocket {
  private:
   int fd_;
   int idleMs_;
+  Clock::duration deadline_;
+  Clock::time_point due_;
+  bool inRequest_ = false;
 };
 
 bool Compressible(const HttpResponse& r) {
@@ -165,13 +193,15 @@ void HttpServer::Stop() {
   if (acceptor_.joinable()) acceptor_.join();
   ::close(listener_);
   std::unique_lock lock(mutex_);
-  for (int fd : connections_) ::shutdown(fd, SHUT_RDWR);
+  for (const auto& [fd, peer] : connections_) ::shutdown(fd, SHUT_RDWR);
   idle_.wait(lock, [this] { return connections_.empty(); });
 }
 
 void HttpServer::Accept() {
   while (!stopping_) {
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in6 peer{};
+    socklen_t length = sizeof peer;
+    const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     if (fd < 0) {
       if (stopping_) break;
       if (errno == EMFILE || errno == ENFILE)
@@ -180,39 +210,64 @@ void HttpServer::Accept() {
     }
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    Address address;
+    std::copy_n(peer.sin6_addr.s6_addr, address.size(), address.begin());
     {
       std::lock_guard lock(mutex_);
-      if (stopping_ || static_cast<int>(connections_.size()) >= settings_.maxConnections) {
+      if (!Admit(fd, address)) {
+        // The browser shows this text and loads the page again by itself.
         static constexpr char busy[] =
             "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
-            "Content-Length: 47\r\nConnection: close\r\n\r\n"
+            "Content-Length: 47\r\nRetry-After: 5\r\nRefresh: 5\r\n"
+            "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n"
             "Servidor ocupado. Tente novamente em instantes.";
         ::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);
         ::close(fd);
         continue;
       }
-      connections_.insert(fd);
     }
     try {
       std::thread([this, fd] { Serve(fd); }).detach();
     } catch (const std::system_error&) {  // no thread to be had: drop the connection
       std::lock_guard lock(mutex_);
-      connections_.erase(fd);
+      Forget(fd);
       ::close(fd);
     }
   }
 }
 
+bool HttpServer::Admit(int fd, const Address& peer) {
+  if (stopping_ || static_cast<int>(connections_.size()) >= settings_.maxConnections) return false;
+  const auto held = perAddress_.find(peer);
+  if (held != perAddress_.end() && held->second >= settings_.maxConnectionsPerAddress) return false;
+  ++perAddress_[peer];
+  connections_.emplace(fd, peer);
+  return true;
+}
+
+void HttpServer::Forget(int fd) {
+  const auto connection = connections_.find(fd);
+  if (connection == connections_.end()) return;
+  const auto held = perAddress_.find(connection->second);
+  if (held != perAddress_.end() && --held->second <= 0) perAddress_.erase(held);
+  connections_.erase(connection);
+}
+
 void HttpServer::Serve(int fd) {
-  TimedSocket socket(fd, settings_.keepAliveIdleMs);
+  TimedSocket socket(fd, settings_.keepAliveIdleMs, settings_.requestDeadlineMs);
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(settings_.maxBodyBytes);
     parser.header_limit(16 * 1024);
     beast::error_code ec;
+    socket.NextRequest(buffer.size() > 0);
     http::read(socket, buffer, parser, ec);
     const auto start = std::chrono::steady_clock::now();
+    if (ec == net::error::timed_out && socket.InRequest()) {  // too slow: its place goes back
+      WriteResponse(socket, HttpResponse::Text(408, "Pedido lento demais."), "", false, false, ec);
+      break;
+    }
     if (ec == http::error::body_limit) {
       WriteResponse(socket, HttpResponse::Text(413, "Pedido grande demais."), "", false, false, ec);
       break;
@@ -246,7 +301,7 @@ void HttpServer::Serve(int fd) {
   }
   ::shutdown(fd, SHUT_WR);
   std::lock_guard lock(mutex_);
-  connections_.erase(fd);
+  Forget(fd);
   ::close(fd);
   idle_.notify_all();
 }

@@ -2,12 +2,15 @@
 // The HTTP/1.1 server: blocking, one thread per connection. It owns the
 // socket work (limits, timeouts, compression, the request log) and hands each
 // request to the handler, which may block (a session's create handler waits)
-// without delaying any other connection.
+// without delaying any other connection. A request must arrive whole within
+// the request deadline, and one client address holds a bounded share of the
+// connections, so slow or many clients cannot take every place.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "platform/web/http_message.h"
@@ -29,7 +32,12 @@ class HttpServer {
   void Stop();
 
  private:
+  using Address = std::array<unsigned char, 16>;  // IPv6, IPv4 mapped into it
+
   void Accept();
+  // Counts the connection in, or false when the caps leave it no place; mutex_ held.
+  bool Admit(int fd, const Address& peer);
+  void Forget(int fd);  // mutex_ held
   void Serve(int fd);
 
   const WebSettings settings_;
@@ -40,5 +48,6 @@ class HttpServer {
   std::thread acceptor_;
   std::mutex mutex_;
   std::condition_variable idle_;
-  std::set<int> connections_;  // guarded by mutex_
+  std::map<int, Address> connections_;  // guarded by mutex_
+  std::map<Address, int> perAddress_;   // guarded by mutex_
 };

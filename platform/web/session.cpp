@@ -27,10 +27,10 @@ void TUniSession::MainModule(std::unique_ptr<TUniGUIMainModule> module) {
   module_ = std::move(module);
 }
 
-void TUniSession::Served(int sequence, std::string answer) {
+void TUniSession::Served(int sequence, std::string answer, bool ran) {
   sequence_ = sequence;
   lastAnswer_ = std::move(answer);
-  servedEvent_ = true;
+  if (ran) servedEvent_ = true;
 }
 
 void TUniSession::End() {

@@ -2,6 +2,7 @@
 // One browser session: its id, lock, data module, screens, open boxes,
 // pictures and the event road's state. Everything but the lock is used with
 // the session lock held (TSessionLock).
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -44,7 +45,8 @@ class TUniSession {
   int ActiveForm() const { return activeForm_; }
   void ActiveForm(int id) { activeForm_ = id; }
 
-  // Idle-time bookkeeping of the session manager.
+  // Idle-time bookkeeping of the session manager; LastActivity() may be read
+  // without the session lock (the session cap looks for the longest idle).
   void Touch() { lastActivity_ = Clock::now(); }
   Clock::time_point LastActivity() const { return lastActivity_; }
   int TimeoutMs() const { return timeoutMs_; }
@@ -54,7 +56,9 @@ class TUniSession {
   // The event road: the last sequence number served and its answer.
   int Sequence() const { return sequence_; }
   const std::string& LastAnswer() const { return lastAnswer_; }
-  void Served(int sequence, std::string answer);
+  // ran: a handler ran or a box was answered; only such an event keeps an idle
+  // session alive (a refused one does not).
+  void Served(int sequence, std::string answer, bool ran);
 
   // What the browser already holds (the renderer's bookkeeping).
   struct ClientView {
@@ -80,7 +84,7 @@ class TUniSession {
   BoxQueue boxes_;
   PictureStore pictures_;
   int activeForm_ = 0;
-  Clock::time_point lastActivity_ = Clock::now();
+  std::atomic<Clock::time_point> lastActivity_{Clock::now()};
   int timeoutMs_;
   bool servedEvent_ = false;
   int sequence_ = 0;

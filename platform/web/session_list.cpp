@@ -1,5 +1,6 @@
 #include "platform/web/session_list.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/web/main_module.h"
@@ -26,14 +27,48 @@ std::size_t SessionList::Count() const {
   return sessions_.size();
 }
 
-std::shared_ptr<TUniSession> SessionList::Create() {
-  {
-    std::lock_guard lock(mutex_);
-    if (static_cast<int>(sessions_.size()) + creating_ >= settings_.maxSessions ||
-        creating_ >= settings_.maxSessionsCreating)
-      return nullptr;
-    ++creating_;
+bool SessionList::ReservePlace() {
+  for (;;) {  // each turn ends a session or returns
+    std::vector<std::shared_ptr<TUniSession>> idle;
+    {
+      std::lock_guard lock(mutex_);
+      if (creating_ >= settings_.maxSessionsCreating) return false;
+      if (static_cast<int>(sessions_.size()) + creating_ < settings_.maxSessions) {
+        ++creating_;
+        return true;
+      }
+      idle = IdleSessions();
+    }
+    if (!EndFirstIdle(idle)) return false;
   }
+}
+
+std::vector<std::shared_ptr<TUniSession>> SessionList::IdleSessions() const {
+  const auto since =
+      TUniSession::Clock::now() - std::chrono::milliseconds(settings_.sessionTimeoutMs);
+  std::vector<std::shared_ptr<TUniSession>> idle;
+  for (const auto& [id, session] : sessions_)
+    if (session->LastActivity() < since) idle.push_back(session);
+  std::sort(idle.begin(), idle.end(),
+            [](const auto& a, const auto& b) { return a->LastActivity() < b->LastActivity(); });
+  return idle;
+}
+
+bool SessionList::EndFirstIdle(const std::vector<std::shared_ptr<TUniSession>>& idle) {
+  const auto since =
+      TUniSession::Clock::now() - std::chrono::milliseconds(settings_.sessionTimeoutMs);
+  for (const auto& session : idle) {
+    TSessionLock lock(*session, std::try_to_lock);
+    if (!lock.OwnsLock() || session->Ended() || session->LastActivity() >= since) continue;
+    Remove(*session);
+    session->End();  // its data module detaches here, on this thread
+    return true;
+  }
+  return false;
+}
+
+std::shared_ptr<TUniSession> SessionList::Create() {
+  if (!ReservePlace()) return nullptr;
   std::shared_ptr<TUniSession> session;
   try {
     session = std::make_shared<TUniSession>(*this, NewSessionId(), settings_.sessionTimeoutMs);

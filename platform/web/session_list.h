@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/web/web_settings.h"
 
@@ -27,7 +28,8 @@ class SessionList {
   // The live session with that id, or nullptr.
   std::shared_ptr<TUniSession> Find(const std::string& id) const;
   // A started session, or nullptr when the caps on sessions or on sessions
-  // being created at once are reached.
+  // being created at once are reached. At the session cap, the session idle
+  // the longest gives way if it has been idle longer than the session timeout.
   std::shared_ptr<TUniSession> Create();
   std::size_t Count() const;
 
@@ -46,6 +48,12 @@ class SessionList {
 
  private:
   void Remove(TUniSession& session);  // session lock held
+  // Counts one more session being created; false when no place is to be had.
+  bool ReservePlace();
+  // Sessions idle longer than the session timeout, the longest idle first; list lock held.
+  std::vector<std::shared_ptr<TUniSession>> IdleSessions() const;
+  // Ends the first of these that serves no request and is still idle; false for none.
+  bool EndFirstIdle(const std::vector<std::shared_ptr<TUniSession>>& idle);
 
   const WebSettings settings_;
   const Starter starter_;

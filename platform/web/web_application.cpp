@@ -1,9 +1,11 @@
 #include "platform/web/web_application.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/web/event_road.h"
 #include "platform/web/page.h"
+#include "platform/web/protective_headers.h"
 #include "platform/web/renderer.h"
 #include "platform/web/session.h"
 #include "platform/web/session_id.h"
@@ -18,6 +20,14 @@ std::string Cookie(const std::string& id) {
 }
 
 HttpResponse Expired() { return HttpResponse::Json(410, R"({"expired":true})"); }
+
+// A page, under a policy that lets in its own style element.
+HttpResponse PageAnswer(int status, const std::function<std::string(const std::string&)>& html) {
+  const std::string nonce = NewStyleNonce();
+  HttpResponse page = HttpResponse::Html(status, html(nonce));
+  AddProtectiveHeaders(page, nonce);
+  return page;
+}
 
 bool LooksLikeFile(std::string_view path) {
   const std::string_view last = path.substr(path.rfind('/') + 1);
@@ -50,6 +60,12 @@ void WebApplication::StartSession(TUniSession& session) {
 }
 
 HttpResponse WebApplication::Handle(const HttpRequest& request) {
+  HttpResponse response = Route(request);
+  AddProtectiveHeaders(response);
+  return response;
+}
+
+HttpResponse WebApplication::Route(const HttpRequest& request) {
   const std::string_view path = request.Path();
   const bool get = request.method == "GET" || request.method == "HEAD";
   if (path == "/m/event") {
@@ -88,22 +104,29 @@ std::shared_ptr<TUniSession> WebApplication::SessionOf(const HttpRequest& reques
 
 HttpResponse WebApplication::Page(const HttpRequest& request) {
   if (!registrations_.loginForm)
-    return HttpResponse::Html(200, NoticePage(settings_, "Nenhuma tela de entrada registrada."));
+    return PageAnswer(200, [this](const std::string& nonce) {
+      return NoticePage(settings_, "Nenhuma tela de entrada registrada.", nonce);
+    });
   if (auto session = SessionOf(request, false)) {
     TSessionLock lock(*session);
     if (!session->Ended()) {  // the same session again, as it was
       session->Touch();
-      return HttpResponse::Html(200, ApplicationPage(settings_, session->Id()));
+      return PageAnswer(200, [&](const std::string& nonce) {
+        return ApplicationPage(settings_, session->Id(), nonce);
+      });
     }
   }
   auto session = sessions_.Create();
   if (!session) {
-    HttpResponse busy = HttpResponse::Html(503, NoticePage(settings_, kBusy));
+    HttpResponse busy = PageAnswer(
+        503, [this](const std::string& nonce) { return NoticePage(settings_, kBusy, nonce, 5); });
     busy.headers.emplace_back("Retry-After", "5");
     return busy;
   }
   TSessionLock lock(*session);
-  HttpResponse page = HttpResponse::Html(200, ApplicationPage(settings_, session->Id()));
+  HttpResponse page = PageAnswer(200, [&](const std::string& nonce) {
+    return ApplicationPage(settings_, session->Id(), nonce);
+  });
   page.headers.emplace_back("Set-Cookie", Cookie(session->Id()));
   return page;
 }

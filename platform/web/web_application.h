@@ -24,12 +24,14 @@ class WebApplication {
   WebApplication(const WebSettings& settings, TRegistrations registrations);
   ~WebApplication();  // ends every session
 
+  // Every answer carries the protective headers (protective_headers.h).
   HttpResponse Handle(const HttpRequest& request);
   SessionList& Sessions() { return sessions_; }
   const WebSettings& Settings() const { return settings_; }
 
  private:
   void StartSession(TUniSession& session);  // data module, its create handler, the sign-in screen
+  HttpResponse Route(const HttpRequest& request);
   HttpResponse Page(const HttpRequest& request);
   HttpResponse State(const HttpRequest& request);
   HttpResponse Event(const HttpRequest& request);

@@ -17,8 +17,11 @@ void WebSettings::OverrideFromEnvironment() {
   maxSessions = Number("TRAMONDA_MAX_SESSIONS", maxSessions);
   maxSessionsCreating = Number("TRAMONDA_MAX_SESSIONS_CREATING", maxSessionsCreating);
   maxConnections = Number("TRAMONDA_MAX_CONNECTIONS", maxConnections);
+  maxConnectionsPerAddress =
+      Number("TRAMONDA_MAX_CONNECTIONS_PER_ADDRESS", maxConnectionsPerAddress);
   maxBodyBytes = Number("TRAMONDA_MAX_BODY_BYTES", static_cast<long>(maxBodyBytes));
   keepAliveIdleMs = Number("TRAMONDA_KEEPALIVE_IDLE_MS", keepAliveIdleMs);
+  requestDeadlineMs = Number("TRAMONDA_REQUEST_DEADLINE_MS", requestDeadlineMs);
   logRequests = Number("TRAMONDA_LOG_REQUESTS", logRequests ? 1 : 0) != 0;
   const std::string folder = GetEnvironmentVariable("TRAMONDA_RESOURCES", "");
   if (!folder.empty()) resources = folder;

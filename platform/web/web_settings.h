@@ -18,13 +18,16 @@ struct WebSettings {
   int maxSessions = 2000;
   int maxSessionsCreating = 100;  // sessions in their create handler at once
   int maxConnections = 1024;
+  int maxConnectionsPerAddress = 128;  // one client address holds no more of them
   std::size_t maxBodyBytes = 64 * 1024;
-  int keepAliveIdleMs = 30000;  // a kept-alive connection idle longer is closed
+  int keepAliveIdleMs = 30000;    // a kept-alive connection idle longer is closed
+  int requestDeadlineMs = 10000;  // a request's headers and body arrive within this
   bool logRequests = true;
 
   // TRAMONDA_PORT, TRAMONDA_SESSION_TIMEOUT_MS, TRAMONDA_SESSION_MANAGER_MS,
   // TRAMONDA_MAX_SESSIONS, TRAMONDA_MAX_SESSIONS_CREATING, TRAMONDA_MAX_CONNECTIONS,
-  // TRAMONDA_MAX_BODY_BYTES, TRAMONDA_KEEPALIVE_IDLE_MS, TRAMONDA_RESOURCES,
+  // TRAMONDA_MAX_CONNECTIONS_PER_ADDRESS, TRAMONDA_MAX_BODY_BYTES,
+  // TRAMONDA_KEEPALIVE_IDLE_MS, TRAMONDA_REQUEST_DEADLINE_MS, TRAMONDA_RESOURCES,
   // TRAMONDA_LOG_REQUESTS (0 silences the request log).
   void OverrideFromEnvironment();
 };

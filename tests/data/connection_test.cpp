@@ -2,7 +2,11 @@
 // scoped transactions, closing, a lost attachment and connect failures.
 #include "platform/data/connection.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -165,6 +169,64 @@ TEST_F(ConnectionTest, ConnectFailuresAreClearErrors) {
     } catch (const EDatabaseError& e) {
       EXPECT_EQ(e.ClassName(), c.className);
       EXPECT_NE(e.Message().find(c.inMessage), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(connection.Connected());
+  }
+}
+
+// A listener that never accepts: the kernel completes the handshake and then
+// nothing answers, as with a frozen database server.
+class SilentListener {
+ public:
+  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) < 0 || ::listen(fd_, 8) < 0)
+      throw std::runtime_error("cannot listen");
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  int Port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST(ConnectionOverTheNetwork, AServerThatIsGoneOrSilentGivesUpWithAClearMessage) {
+  SilentListener silent;
+  int closedPort;
+  {
+    SilentListener gone;
+    closedPort = gone.Port();
+  }
+  struct Case {
+    const char* name;
+    int port;
+    const char* message;
+  } cases[] = {
+      {"nobody listens", closedPort, "Não foi possível conectar ao servidor de banco de dados"},
+      {"never answers", silent.Port(),
+       "Não foi possível conectar ao servidor de banco de dados (sem resposta em 1 s)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFDConnection connection;
+    connection.Param("Database", "/tmp/nowhere.fdb");
+    connection.Param("Server", "127.0.0.1");
+    connection.Param("Port", std::to_string(c.port));
+    connection.Param("User_Name", "SYSDBA");
+    connection.Param("Password", "plumtiger");
+    connection.Param("ConnectTimeout", "1");
+    try {
+      connection.Open();
+      ADD_FAILURE() << "connected";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message().rfind(c.message, 0), 0u) << e.Message();
+      EXPECT_EQ(e.Message().find("plumtiger"), std::string::npos);
     }
     EXPECT_FALSE(connection.Connected());
   }

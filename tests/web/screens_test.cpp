@@ -1,6 +1,7 @@
 // Screens, boxes and the event road, driven in-process by the test browser.
 #include <gtest/gtest.h>
 
+#include "platform/web/box_queue.h"
 #include "platform/web/web_application.h"
 #include "tests/support/browser/test_browser.h"
 #include "tests/web/test_screens.h"
@@ -127,6 +128,36 @@ TEST_F(ScreensTest, EntriesTravelWithTheNextEvent) {
   b_.Type("edtSenha", "Segredo");
   b_.Tap("Entrar");
   EXPECT_EQ(b_.Message(), "Olá, JOÃO (Segredo)");
+}
+
+TEST_F(ScreensTest, APasswordIsKeptByTheServerButNeverSentBack) {
+  b_.Type("edtUsuario", "joão");
+  b_.Type("edtSenha", "Segredo");
+  b_.Tap("Entrar");
+  b_.DismissMessage();
+  b_.Tap("Menu");  // the sign-in screen stays beneath
+  const HttpResponse state = b_.Get("/m/state");
+  EXPECT_EQ(state.body.find("Segredo"), std::string::npos);
+  b_.Reload();
+  EXPECT_EQ(b_.Caption("TestLogin.edtSenha"), "");
+  EXPECT_EQ(b_.Caption("TestLogin.edtUsuario"), "JOÃO");
+  b_.Tap("Fechar");
+  b_.Tap("Entrar");
+  EXPECT_EQ(b_.Message(), "Olá, JOÃO (Segredo)");
+}
+
+TEST_F(ScreensTest, BoxesNobodyAnswersAreBoundedTheOldestGivingWay) {
+  b_.Tap("Menu");
+  const int menu = b_.ScreenId("TestMenu");
+  for (int i = 0; i < 30; ++i)  // two boxes each, none answered
+    ASSERT_EQ(b_.SendEvent({{"form", menu}, {"control", "btDuas"}, {"event", "click"}}).status,
+              200);
+  const json boxes = json::parse(b_.Get("/m/state").body)["boxes"];
+  ASSERT_EQ(boxes.size(), BoxQueue::kMaxOpen);
+  EXPECT_EQ(boxes.back()["id"], 60);
+  EXPECT_EQ(boxes.front()["id"], 60 - static_cast<int>(BoxQueue::kMaxOpen) + 1);
+  const json gone = json::parse(b_.SendEvent({{"box", 1}, {"result", 1}}).body);
+  EXPECT_EQ(gone["refused"], "A caixa de mensagem não está aberta.");
 }
 
 TEST_F(ScreensTest, TabsCanBePickedInTheBrowser) {

@@ -1,4 +1,5 @@
-// Sessions: creation in parallel, caps, reload, idle timeout and extension.
+// Sessions: creation in parallel, caps, reload, idle timeout and extension,
+// and the longest-idle session giving way at the cap.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,9 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/data/query.h"
 #include "platform/web/http_server.h"
 #include "platform/web/session.h"
+#include "platform/web/session_lock.h"
 #include "platform/web/web_application.h"
+#include "tests/data/scratch_database.h"
 #include "tests/support/browser/test_browser.h"
 #include "tests/web/http_client.h"
 #include "tests/web/test_screens.h"
@@ -155,6 +159,108 @@ TEST(Sessions, ASessionServingARequestIsNeverIdle) {
   }
   EXPECT_EQ(TestKnobs::timeouts, timeouts);
   EXPECT_EQ(app.Sessions().Count(), 1u);
+}
+
+TEST(Sessions, OnlyAnEventThatRanKeepsAnIdleSession) {
+  WebSettings settings = TestSettings();
+  settings.sessionTimeoutMs = 200;
+  TestKnobs::extensionMs = 300;
+  WebApplication app(settings, TestRegistrations());
+  struct Case {
+    const char* name;
+    nlohmann::json event;  // on the sign-in screen; null: none sent
+    bool kept;
+  } cases[] = {
+      {"no event", nullptr, false},
+      {"a sequence number alone", nlohmann::json::object(), false},
+      {"a screen that is not open",
+       {{"form", 999}, {"control", "btMenu"}, {"event", "click"}},
+       false},
+      {"a hidden control", {{"control", "btOculto"}, {"event", "click"}}, false},
+      {"an unknown event", {{"control", "btMenu"}, {"event", "drag"}}, false},
+      {"a box that is not open", {{"box", 7}, {"result", 1}}, false},
+      {"a tap that ran", {{"control", "btMenu"}, {"event", "click"}}, true},
+      {"a handler that failed", {{"control", "btFalhar"}, {"event", "click"}}, true},
+  };
+  std::vector<std::unique_ptr<TestBrowser>> browsers;
+  for (const Case& c : cases) {
+    auto b = std::make_unique<TestBrowser>(app);
+    nlohmann::json event = c.event;
+    if (event.is_object() && !event.contains("form") && !event.contains("box") && !event.empty())
+      event["form"] = b->ScreenId("TestLogin");
+    if (!event.is_null()) EXPECT_EQ(b->SendEvent(event).status, 200) << c.name;
+    browsers.push_back(std::move(b));
+  }
+  const int timeouts = TestKnobs::timeouts;
+  app.Sessions().StartManager();
+  ASSERT_TRUE(Eventually([&] { return app.Sessions().Count() == 2; }));
+  EXPECT_GE(TestKnobs::timeouts, timeouts + static_cast<int>(std::size(cases)));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(app.Sessions().Find(browsers[i]->SessionId()) != nullptr, cases[i].kept)
+        << cases[i].name;
+}
+
+// At the cap a new page ends the session idle the longest, once it has been
+// idle past the session timeout and serves no request; its data module
+// detaches. Busy only when no session is that idle.
+TEST(Sessions, AtTheCapTheLongestIdleSessionGivesWay) {
+  ScratchDatabase items{
+      "create table itens (codigo integer not null primary key, nome varchar(12),"
+      " preco decimal(18,2), foto blob sub_type 0)"};
+  TestKnobs::databasePath = items.Path();
+  const auto attachments = [&items] {  // a fresh attachment: a fresh monitoring snapshot
+    TFDConnection admin;
+    items.Configure(admin);
+    TFDQuery q(admin, "q");
+    q.SQL(
+        "select count(*) from mon$attachments where mon$system_flag = 0"
+        " and mon$attachment_id <> current_connection");
+    q.Open();
+    return q.Fields(0).AsInteger();
+  };
+  const auto idlePastTheTimeout = [] { std::this_thread::sleep_for(milliseconds(1100)); };
+  HttpRequest page;
+  page.method = "GET";
+  page.target = "/m";
+  {
+    WebSettings settings = TestSettings();
+    settings.maxSessions = 2;
+    settings.sessionTimeoutMs = 1000;
+    WebApplication app(settings, TestRegistrations());
+    TestBrowser a(app), b(app);
+    a.Tap("Menu");
+    a.Tap("Dados");  // attaches
+    b.Tap("Menu");
+    const HttpResponse busy = app.Handle(page);
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_NE(busy.body.find("http-equiv=\"refresh\""), std::string::npos);
+
+    idlePastTheTimeout();
+    b.Tap("Fechar");
+    EXPECT_EQ(attachments(), 1);
+    TestBrowser c(app);  // a was idle the longest
+    EXPECT_EQ(a.Get("/m/state").status, 410);
+    EXPECT_EQ(attachments(), 0);
+    b.Tap("Menu");
+    EXPECT_EQ(b.TopScreen(), "TestMenu");
+
+    idlePastTheTimeout();  // c, then b
+    std::promise<void> held, release;
+    std::thread request([&] {  // c serves a request meanwhile
+      TSessionLock lock(*app.Sessions().Find(c.SessionId()));
+      held.set_value();
+      release.get_future().wait();
+    });
+    held.get_future().wait();
+    TestBrowser d(app);
+    EXPECT_EQ(b.Get("/m/state").status, 410);
+    EXPECT_EQ(app.Handle(page).status, 503);  // c is busy and d is fresh
+    release.set_value();
+    request.join();
+    EXPECT_EQ(c.Get("/m/state").status, 200);
+    EXPECT_EQ(app.Sessions().Count(), 2u);
+  }
+  TestKnobs::databasePath.clear();
 }
 
 }  // namespace
