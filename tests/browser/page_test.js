@@ -26,6 +26,7 @@ async function main() {
     const page = context.pages()[0] || await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
+    page.on('console', (m) => { if (/Content Security Policy/.test(m.text())) errors.push(m.text()); });
 
     // A desktop address lands on the mobile application.
     await page.goto(`http://127.0.0.1:${port}/`);
@@ -34,6 +35,9 @@ async function main() {
     const entrar = page.getByRole('button', {name: 'Entrar'});
     await entrar.waitFor();
     assert.strictEqual(await page.locator('#loading').isHidden(), true);
+    // The server's style element is let in by the page's policy.
+    assert.strictEqual(await page.locator('#loading').evaluate((e) => getComputedStyle(e).color),
+                       'rgb(255, 0, 0)');
 
     // Upper case as typed; the password stays as typed.
     const usuario = page.locator('[data-name="edtUsuario"]');

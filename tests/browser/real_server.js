@@ -104,6 +104,8 @@ function run(name, test) {
       const page = context.pages()[0] || await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
+      // Whatever the page's policy refuses shows as a console message.
+      page.on('console', (m) => { if (/Content Security Policy/.test(m.text())) errors.push(m.text()); });
       await page.goto(`http://127.0.0.1:${started.port}/`);
       await test(Object.assign({page, port: started.port, database, errors}, waiter(page)));
       assert.deepStrictEqual(errors, []);

@@ -2,20 +2,27 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cctype>
 #include <stdexcept>
+#include <utility>
 
-HttpClient::HttpClient(int port) : port_(port) {}
+HttpClient::HttpClient(int port, std::string from) : port_(port), from_(std::move(from)) {}
 HttpClient::~HttpClient() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 void HttpClient::Connect() {
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from_.c_str(), &local.sin_addr);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) < 0)
+    throw std::runtime_error("cannot connect from " + from_);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port_));
@@ -48,6 +55,19 @@ ClientResponse HttpClient::Raw(const std::string& bytes) {
     ::close(fd_);
     fd_ = -1;
   }
+  return r;
+}
+
+ClientResponse HttpClient::Trickle(const std::string& bytes, int pauseMs, std::size_t& sent) {
+  if (fd_ < 0) Connect();
+  for (sent = 0; sent < bytes.size(); ++sent) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, pauseMs) != 0) break;  // the server answered or closed
+    if (::send(fd_, bytes.data() + sent, 1, MSG_NOSIGNAL) != 1) break;
+  }
+  ClientResponse r = Read();
+  ::close(fd_);
+  fd_ = -1;
   return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP/1.1 client over loopback for the tests: one connection, kept
 // alive between requests, Content-Length bodies only (as the server sends).
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ struct ClientResponse {
 
 class HttpClient {
  public:
-  explicit HttpClient(int port);
+  // from: the loopback address to connect from ("127.0.0.2" is another client).
+  explicit HttpClient(int port, std::string from = "127.0.0.1");
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -31,12 +33,17 @@ class HttpClient {
   }
   // Sends raw bytes and reads one answer.
   ClientResponse Raw(const std::string& bytes);
+  // Sends the bytes one at a time with a pause after each, as a slow client
+  // would, until the server answers or closes; then reads that answer.
+  // sent: how many bytes went out before.
+  ClientResponse Trickle(const std::string& bytes, int pauseMs, std::size_t& sent);
 
  private:
   void Connect();
   ClientResponse Read();
 
   int port_;
+  std::string from_;
   int fd_ = -1;
   std::string pending_;
 };

@@ -94,6 +94,44 @@ TEST_F(HttpTest, ABodyOverTheLimitGets413AndTheServerStaysUp) {
   EXPECT_EQ(next.Get("/").status, 302);
 }
 
+TEST_F(HttpTest, EveryAnswerCarriesTheProtectiveHeaders) {
+  HttpClient client(Port());
+  const ClientResponse page = client.Get("/m");
+  ASSERT_EQ(page.status, 200);
+  const std::string cookie =
+      page.Header("set-cookie").substr(0, page.Header("set-cookie").find(';'));
+  struct Case {
+    const char* method;
+    const char* path;
+    int status;
+  } cases[] = {
+      {"GET", "/m", 200},           {"GET", "/m/tramonda.js", 200}, {"GET", "/", 302},
+      {"GET", "/files/x.gif", 404}, {"GET", "/m/state", 410},       {"POST", "/m/event", 410},
+      {"PUT", "/m", 405},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ClientResponse r = client.Send(c.method, c.path, {{"Cookie", cookie}});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.Header("x-frame-options"), "DENY");
+    EXPECT_EQ(r.Header("x-content-type-options"), "nosniff");
+    EXPECT_EQ(r.Header("referrer-policy"), "no-referrer");
+    const std::string policy = r.Header("content-security-policy");
+    for (const char* directive :
+         {"default-src 'none'", "script-src 'self'", "img-src 'self'", "frame-ancestors 'none'"})
+      EXPECT_NE(policy.find(directive), std::string::npos) << directive << " in " << policy;
+  }
+  // The page's own style element is let in by its nonce, and nothing else inline.
+  const ClientResponse again = client.Get("/m", {{"Cookie", cookie}});
+  const size_t at = again.body.find("<style nonce=\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string nonce = again.body.substr(at + 14, again.body.find('"', at + 14) - at - 14);
+  EXPECT_EQ(nonce.size(), 32u);
+  EXPECT_NE(again.Header("content-security-policy").find("style-src 'self' 'nonce-" + nonce + "'"),
+            std::string::npos);
+  EXPECT_EQ(again.Header("content-security-policy").find("unsafe-inline"), std::string::npos);
+}
+
 TEST_F(HttpTest, JunkRequestsGetClearAnswers) {
   HttpClient client(Port());
   EXPECT_EQ(client.Raw("NOT HTTP AT ALL\r\n\r\n").status, 400);
@@ -119,6 +157,42 @@ TEST(HttpConnections, BeyondTheConnectionCapTheAnswerIsBusy) {
   EXPECT_EQ(busy.status, 503);
   EXPECT_EQ(busy.body, "Servidor ocupado. Tente novamente em instantes.");
   EXPECT_EQ(first.Get("/").status, 302);
+}
+
+TEST(HttpConnections, ARequestTrickledByteByByteIsCutAtTheDeadline) {
+  WebSettings settings = TestSettings();
+  settings.requestDeadlineMs = 300;
+  settings.keepAliveIdleMs = 5000;  // each pause is well within it
+  settings.maxConnections = 1;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  const std::string request =
+      "GET / HTTP/1.1\r\nHost: localhost\r\nX-Pad: " + std::string(2000, 'a') +
+      "\r\n\r\n";  // 40 s at this pace
+  HttpClient slow(server.Port());
+  std::size_t sent = 0;
+  const ClientResponse cut = slow.Trickle(request, 20, sent);
+  EXPECT_EQ(cut.status, 408);
+  EXPECT_LT(sent, request.size());
+  HttpClient next(server.Port());  // the place is free again
+  EXPECT_EQ(next.Get("/").status, 302);
+}
+
+TEST(HttpConnections, OneAddressCannotTakeEveryPlace) {
+  WebSettings settings = TestSettings();
+  settings.maxConnections = 3;
+  settings.maxConnectionsPerAddress = 2;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  HttpClient one(server.Port()), two(server.Port()), three(server.Port());
+  EXPECT_EQ(one.Get("/").status, 302);  // kept alive: each holds a place
+  EXPECT_EQ(two.Get("/").status, 302);
+  const ClientResponse refused = three.Get("/");
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.Header("refresh"), "5");  // the browser tries again by itself
+  HttpClient other(server.Port(), "127.0.0.2");
+  EXPECT_EQ(other.Get("/").status, 302);
+  EXPECT_EQ(one.Get("/").status, 302);
 }
 
 TEST(HttpConnections, AnIdleKeptAliveConnectionIsClosed) {
