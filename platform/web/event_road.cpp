@@ -1,7 +1,9 @@
 #include "platform/web/event_road.h"
 
 #include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/web/form.h"
 #include "platform/web/renderer.h"
@@ -14,9 +16,18 @@ EventAnswer Error(int status, const std::string& message) {
   return {status, ToText(json{{"error", message}})};
 }
 
+// A whole number that fits an int; anything else (text, 1.5, 2^40) is none.
+std::optional<int> Integer(const json& value) {
+  if (!value.is_number_integer() || value < std::numeric_limits<int>::min() ||
+      value > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return value.get<int>();
+}
+
 TUnimForm* OpenForm(TUniSession& session, const json& id) {
-  if (!id.is_number_integer()) return nullptr;
-  TUnimForm* form = session.Forms().ById(id.get<int>());
+  const std::optional<int> number = Integer(id);
+  if (!number) return nullptr;
+  TUnimForm* form = session.Forms().ById(*number);
   return form && form->Shown() ? form : nullptr;
 }
 
@@ -42,14 +53,12 @@ bool ApplyValues(TUniSession& session, const json& values) {
 // Runs the event; the framework's refusal text when it may not run.
 std::string Run(TUniSession& session, const json& event) {
   if (event.contains("box")) {
-    const json& id = event["box"];
+    const std::optional<int> id = Integer(event["box"]);
     const auto& open = session.Boxes().Open();
-    auto box = std::find_if(open.begin(), open.end(), [&](const TMessageBox& b) {
-      return id.is_number_integer() && b.id == id.get<int>();
-    });
+    auto box = std::find_if(open.begin(), open.end(),
+                            [&](const TMessageBox& b) { return id && b.id == *id; });
     if (box == open.end()) return "A caixa de mensagem não está aberta.";
-    const json& answer = event.value("result", json(mrOk));
-    const int result = answer.is_number_integer() ? answer.get<int>() : mrNone;
+    const int result = Integer(event.value("result", json(mrOk))).value_or(mrNone);
     if (box->kind == TMessageBox::Kind::Question &&
         std::none_of(box->buttons.begin(), box->buttons.end(),
                      [&](TMsgDlgBtn b) { return ResultOf(b) == result; }))
@@ -110,9 +119,10 @@ std::string ToText(const nlohmann::json& value) {
 
 EventAnswer HandleEvent(TUniSession& session, std::string_view body) {
   json event = json::parse(body, nullptr, false);
-  if (!event.is_object() || !event.contains("seq") || !event["seq"].is_number_integer())
-    return Error(400, "Evento inválido.");
-  const int seq = event["seq"].get<int>();
+  const std::optional<int> number =
+      event.is_object() ? Integer(event.value("seq", json())) : std::nullopt;
+  if (!number) return Error(400, "Evento inválido.");
+  const int seq = *number;
   if (seq == session.Sequence() && seq > 0) return {200, session.LastAnswer()};
   if (seq != session.Sequence() + 1) return Error(409, "Evento fora de ordem.");
 

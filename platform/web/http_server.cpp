@@ -272,8 +272,10 @@ void HttpServer::Serve(int fd) {
       WriteResponse(socket, HttpResponse::Text(413, "Pedido grande demais."), "", false, false, ec);
       break;
     }
-    if (ec == http::error::header_limit || ec == http::error::bad_target ||
-        ec == http::error::bad_method || ec == http::error::bad_version) {
+    const bool malformed =
+        ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
+        ec != http::error::end_of_stream && ec != http::error::partial_message;
+    if (malformed) {  // a request line, header or chunk that is no HTTP
       WriteResponse(socket, HttpResponse::Text(400, "Pedido inválido."), "", false, false, ec);
       break;
     }
