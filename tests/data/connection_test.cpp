@@ -2,11 +2,7 @@
 // scoped transactions, closing, a lost attachment and connect failures.
 #include "platform/data/connection.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -17,6 +13,7 @@
 #include "platform/data/query.h"
 #include "tests/data/killed_attachment.h"
 #include "tests/data/scratch_database.h"
+#include "tests/data/silent_listener.h"
 
 namespace {
 
@@ -173,28 +170,6 @@ TEST_F(ConnectionTest, ConnectFailuresAreClearErrors) {
     EXPECT_FALSE(connection.Connected());
   }
 }
-
-// A listener that never accepts: the kernel completes the handshake and then
-// nothing answers, as with a frozen database server.
-class SilentListener {
- public:
-  SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) < 0 || ::listen(fd_, 8) < 0)
-      throw std::runtime_error("cannot listen");
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentListener() { ::close(fd_); }
-  int Port() const { return port_; }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
 
 TEST(ConnectionOverTheNetwork, AServerThatIsGoneOrSilentGivesUpWithAClearMessage) {
   SilentListener silent;

@@ -1,6 +1,9 @@
+#include <stdlib.h>
+
 #include <filesystem>
 
 #include "screens/Mainm.h"
+#include "tests/data/silent_listener.h"
 #include "tests/screens/screen_test.h"
 
 namespace {
@@ -44,18 +47,29 @@ TEST_F(SignInTest, TheSettingsFileGivesTheConnectionItsParameters) {
 }
 
 TEST_F(SignInTest, SettingsThatPointNowhereFailAtSignInOnTheErrorDisplay) {
-  const std::string cases[] = {
-      "[Web]\nDatabase=\nServidor=\n",  // an empty path
-      "[Web]\nDatabase=" + db.Path() + "\nServidor=127.0.0.1\nPorta=1\nProtocolo=Local\n",
+  SilentListener frozen;
+  setenv("TRAMONDA_DB_CONNECT_TIMEOUT", "1", 1);
+  const std::string server = "\nServidor=127.0.0.1\nProtocolo=Local\nPorta=";
+  const struct {
+    std::string settings;
+    std::string message;  // how the message begins
+  } cases[] = {
+      {"[Web]\nDatabase=\nServidor=\n", ""},  // an empty path
+      {"[Web]\nDatabase=" + db.Path() + server + "1\n",
+       "Não foi possível conectar ao servidor de banco de dados."},
+      {"[Web]\nDatabase=" + db.Path() + server + std::to_string(frozen.Port()) + "\n",
+       "Não foi possível conectar ao servidor de banco de dados (sem resposta em 1 s)."},
   };
-  for (const std::string& settings : cases) {
+  for (const auto& [settings, message] : cases) {
     WriteSettings(settings);
     TestBrowser& b = NewBrowser();
     SignIn(b);
     EXPECT_NE(b.Message(), "") << settings;
+    EXPECT_EQ(b.Message().rfind(message, 0), 0u) << b.Message();
     EXPECT_EQ(b.Screens(), std::vector<std::string>{"UnimLoginForm1"}) << settings;
     EXPECT_EQ(b.Text("edtUsuario"), "001") << settings;
   }
+  unsetenv("TRAMONDA_DB_CONNECT_TIMEOUT");
 }
 
 TEST_F(SignInTest, AWaiterSignsInAndSeesTheMenu) {
@@ -155,7 +169,9 @@ TEST_F(SignInTest, CodesAreLookedUpInCapitalsAndPasswordsAsTyped) {
 }
 
 TEST_F(SignInTest, TheSameCodeAndPasswordInTwoStoresSignsInTheFirstRow) {
-  db.Exec("insert into comis (cdcom, cdloja, nomecomis, senha) values ('001', '002', 'ANA PRAIA', '123')");
+  db.Exec(
+      "insert into comis (cdcom, cdloja, nomecomis, senha) values ('001', '002', 'ANA PRAIA', "
+      "'123')");
   TestBrowser& b = SignedIn();
   const std::string garcom = b.Caption("MainmForm.UnimButtonGarcom");
   EXPECT_TRUE(garcom == "Garçom: ANA" || garcom == "Garçom: ANA PRAIA") << garcom;
@@ -197,9 +213,9 @@ TEST_F(RefreshTest, KeepsTheSignedInWaiterAndClosesEveryOtherQuery) {
     EXPECT_TRUE(dm.qryLogin->Active());
     EXPECT_EQ(dm.qryLogin->FieldByName("CDCOM").AsString(), "001");
     EXPECT_EQ(dm.qryLogin->FieldByName("NOMECOMIS").AsString(), "ANA");
-    for (TFDQuery* q : {dm.qryFilial, dm.qryProdutos, dm.qryMesas, dm.qryItensMesa, dm.qryPedidos,
-                        dm.qryItensPedido, dm.qryItensWeb, dm.qryExtrato, dm.qryClientes,
-                        dm.qryMesasAbertas}) {
+    for (TFDQuery* q :
+         {dm.qryFilial, dm.qryProdutos, dm.qryMesas, dm.qryItensMesa, dm.qryPedidos,
+          dm.qryItensPedido, dm.qryItensWeb, dm.qryExtrato, dm.qryClientes, dm.qryMesasAbertas}) {
       EXPECT_FALSE(q->Active()) << q->Name();
       EXPECT_TRUE(q->IsEmpty()) << q->Name();
       for (int i = 0; i < q->FieldCount(); ++i) {
