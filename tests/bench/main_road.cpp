@@ -23,9 +23,9 @@
 #include "platform/web/http_server.h"
 #include "platform/web/registry.h"
 #include "platform/web/web_application.h"
+#include "tests/bench/http_waiter.h"
 #include "tests/bench/working_folder.h"
 #include "tests/support/database/test_database.h"
-#include "tests/web/http_client.h"
 
 namespace {
 
@@ -35,107 +35,8 @@ constexpr int kWaiters = 50;
 
 double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-[[noreturn]] void Fail(const std::string& why) {
-  std::fprintf(stderr, "main road failed: %s\n", why.c_str());
-  std::exit(1);
-}
-
-// One phone over HTTP: keeps the screens' controls as the answers give them,
-// taps by caption on the top screen and closes message boxes.
-class HttpWaiter {
- public:
-  explicit HttpWaiter(int port) : client_(port) {
-    const ClientResponse page = client_.Get("/m");
-    Cookie(page);
-    const json state = json::parse(client_.Get("/m/state", Headers()).body);
-    for (const json& form : state["forms"]) AddForm(form);
-    stack_ = state["stack"].get<std::vector<int>>();
-    seq_ = state["seq"].get<int>();
-  }
-
-  void Type(const std::string& control, const std::string& text) {
-    values_.push_back({{"form", stack_.back()}, {"control", control}, {"value", text}});
-  }
-  void Tap(const std::string& caption) { Send(Find(caption), "click", nullptr); }
-  void TapRow(const std::string& grid, const std::string& text) {
-    const json& rows = controls_[{stack_.back(), grid}]["rows"];
-    for (size_t i = 0; i < rows.size(); ++i)
-      for (const json& cell : rows[i])
-        if (cell == text) return Send(grid, "click", {{"row", i + 1}});
-    Fail("no row " + text);
-  }
-  // The open boxes' texts, closed.
-  std::vector<std::string> Messages() {
-    std::vector<std::string> texts;
-    while (!boxes_.empty()) {
-      const json box = boxes_.front();
-      boxes_.erase(boxes_.begin());
-      texts.push_back(box["text"]);
-      Post({{"seq", seq_ + 1}, {"box", box["id"]}, {"result", 1}, {"values", json::array()}});
-    }
-    return texts;
-  }
-  std::string Top() const { return names_.at(stack_.back()); }
-
- private:
-  std::vector<std::pair<std::string, std::string>> Headers() const {
-    return {{"Cookie", std::string(kSessionCookie) + "=" + cookie_},
-            {kSessionHeader, sid_},
-            {"Content-Type", "application/json"}};
-  }
-  void Cookie(const ClientResponse& r) {
-    const std::string c = r.Header("set-cookie");
-    if (c.empty()) return;
-    const size_t eq = c.find('=');
-    cookie_ = sid_ = c.substr(eq + 1, c.find(';') - eq - 1);
-  }
-  void AddForm(const json& form) {
-    names_[form["id"]] = form["name"];
-    for (const json& c : form["controls"]) controls_[{form["id"], c["name"]}] = c;
-  }
-  std::string Find(const std::string& caption) const {
-    for (const auto& [key, c] : controls_)
-      if (key.first == stack_.back() && c["caption"] == caption && c["visible"] == true)
-        return key.second;
-    Fail("no " + caption + " on " + Top());
-  }
-  void Send(const std::string& control, const char* event, json args) {
-    if (!boxes_.empty()) Messages();
-    json e = {{"seq", seq_ + 1},
-              {"form", stack_.back()},
-              {"control", control},
-              {"event", event},
-              {"values", values_}};
-    if (!args.is_null()) e["args"] = std::move(args);
-    values_ = json::array();
-    Post(e);
-  }
-  void Post(const json& event) {
-    const ClientResponse r = client_.Send("POST", "/m/event", Headers(), event.dump());
-    if (r.status != 200) Fail(std::to_string(r.status) + " " + r.body);
-    Cookie(r);
-    const json answer = json::parse(r.body);
-    seq_ = answer["seq"].get<int>();
-    if (answer.contains("sid")) sid_ = answer["sid"];
-    for (const json& form : answer.value("forms", json::array())) AddForm(form);
-    for (const json& c : answer.value("controls", json::array()))
-      controls_[{c["form"], c["name"]}] = c;
-    if (answer.contains("stack")) stack_ = answer["stack"].get<std::vector<int>>();
-    for (const json& box : answer.value("boxes", json::array())) boxes_.push_back(box);
-  }
-
-  HttpClient client_;
-  std::string cookie_, sid_;
-  int seq_ = 0;
-  std::map<int, std::string> names_;
-  std::map<std::pair<int, std::string>, json> controls_;
-  std::vector<int> stack_;
-  std::vector<json> boxes_;
-  json values_ = json::array();
-};
-
 void Expect(const std::vector<std::string>& got, const std::string& text) {
-  if (got.size() != 1 || got[0] != text) Fail("expected \"" + text + "\"");
+  if (got.size() != 1 || got[0] != text) BenchFailure("expected \"" + text + "\"");
 }
 
 void RoadOverHttp(int port, int table) {
@@ -162,7 +63,7 @@ void RoadOverHttp(int port, int table) {
   }
   w.Tap("Finalizar Pedido");
   w.Tap("Confirmar Pedido");
-  if (w.Top() != "MainmForm") Fail("table " + mesa + " ended on " + w.Top());
+  if (w.Top() != "MainmForm") BenchFailure("table " + mesa + " ended on " + w.Top());
 }
 
 // The statements of the same road, with one commit per write as the screens make them.

@@ -1,0 +1,112 @@
+#include "tests/bench/http_waiter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/web/web_application.h"
+
+using nlohmann::json;
+
+void BenchFailure(const std::string& why) {
+  std::fprintf(stderr, "benchmark failed: %s\n", why.c_str());
+  std::exit(1);
+}
+
+HttpWaiter::HttpWaiter(int port) : client_(port) {
+  ClientResponse page;
+  while ((page = client_.Get("/m")).status == 503) {
+    ++busyPages_;
+    std::this_thread::sleep_for(
+        std::chrono::seconds(std::atoi(page.Header("retry-after").c_str())));
+  }
+  if (page.status != 200) BenchFailure("the page answered " + std::to_string(page.status));
+  Cookie(page);
+  const json state = json::parse(client_.Get("/m/state", Headers()).body);
+  for (const json& form : state["forms"]) AddForm(form);
+  stack_ = state["stack"].get<std::vector<int>>();
+  seq_ = state["seq"].get<int>();
+}
+
+void HttpWaiter::Type(const std::string& control, const std::string& text) {
+  values_.push_back({{"form", stack_.back()}, {"control", control}, {"value", text}});
+}
+
+void HttpWaiter::Tap(const std::string& caption) { Send(Find(caption), "click", nullptr); }
+
+void HttpWaiter::TapRow(const std::string& grid, const std::string& text) {
+  const json& rows = controls_[{stack_.back(), grid}]["rows"];
+  for (size_t i = 0; i < rows.size(); ++i)
+    for (const json& cell : rows[i])
+      if (cell == text) return Send(grid, "click", {{"row", i + 1}});
+  BenchFailure("no row " + text);
+}
+
+std::vector<std::string> HttpWaiter::Messages() {
+  std::vector<std::string> texts;
+  while (!boxes_.empty()) {
+    const json box = boxes_.front();
+    boxes_.erase(boxes_.begin());
+    texts.push_back(box["text"]);
+    Post({{"seq", seq_ + 1}, {"box", box["id"]}, {"result", 1}, {"values", json::array()}});
+  }
+  return texts;
+}
+
+std::vector<std::pair<std::string, std::string>> HttpWaiter::Headers() const {
+  return {{"Cookie", std::string(kSessionCookie) + "=" + cookie_},
+          {kSessionHeader, sid_},
+          {"Content-Type", "application/json"}};
+}
+
+void HttpWaiter::Cookie(const ClientResponse& r) {
+  const std::string c = r.Header("set-cookie");
+  if (c.empty()) return;
+  const size_t eq = c.find('=');
+  cookie_ = sid_ = c.substr(eq + 1, c.find(';') - eq - 1);
+}
+
+void HttpWaiter::AddForm(const json& form) {
+  names_[form["id"]] = form["name"];
+  for (const json& c : form["controls"]) controls_[{form["id"], c["name"]}] = c;
+}
+
+std::string HttpWaiter::Find(const std::string& caption) const {
+  for (const auto& [key, c] : controls_)
+    if (key.first == stack_.back() && c["caption"] == caption && c["visible"] == true)
+      return key.second;
+  BenchFailure("no " + caption + " on " + Top());
+}
+
+void HttpWaiter::Send(const std::string& control, const char* event, json args) {
+  if (!boxes_.empty()) Messages();
+  json e = {{"seq", seq_ + 1},
+            {"form", stack_.back()},
+            {"control", control},
+            {"event", event},
+            {"values", values_}};
+  if (!args.is_null()) e["args"] = std::move(args);
+  values_ = json::array();
+  Post(e);
+}
+
+void HttpWaiter::Post(const json& event) {
+  const bool signIn = Top() == "UnimLoginForm1";
+  const auto start = std::chrono::steady_clock::now();
+  const ClientResponse r = client_.Send("POST", "/m/event", Headers(), event.dump());
+  if (!signIn)
+    eventMs_.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  if (r.status != 200) BenchFailure(std::to_string(r.status) + " " + r.body);
+  Cookie(r);
+  const json answer = json::parse(r.body);
+  seq_ = answer["seq"].get<int>();
+  if (answer.contains("sid")) sid_ = answer["sid"];
+  for (const json& form : answer.value("forms", json::array())) AddForm(form);
+  for (const json& c : answer.value("controls", json::array()))
+    controls_[{c["form"], c["name"]}] = c;
+  if (answer.contains("stack")) stack_ = answer["stack"].get<std::vector<int>>();
+  for (const json& box : answer.value("boxes", json::array())) boxes_.push_back(box);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// One phone over HTTP for the benchmarks: keeps the screens' controls as the
+// answers give them, taps by caption on the top screen, closes message boxes,
+// and times every event it sends. A busy page is loaded again after the
+// seconds it asks for, as the browser does.
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/web/http_client.h"
+
+class HttpWaiter {
+ public:
+  explicit HttpWaiter(int port);
+
+  void Type(const std::string& control, const std::string& text);
+  void Tap(const std::string& caption);
+  void TapRow(const std::string& grid, const std::string& text);
+  // The open boxes' texts, closed.
+  std::vector<std::string> Messages();
+  std::string Top() const { return names_.at(stack_.back()); }
+
+  // Milliseconds of each event but those sent from the sign-in screen.
+  const std::vector<double>& EventMs() const { return eventMs_; }
+  int BusyPages() const { return busyPages_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> Headers() const;
+  void Cookie(const ClientResponse& r);
+  void AddForm(const nlohmann::json& form);
+  std::string Find(const std::string& caption) const;
+  void Send(const std::string& control, const char* event, nlohmann::json args);
+  void Post(const nlohmann::json& event);
+
+  HttpClient client_;
+  std::string cookie_, sid_;
+  int seq_ = 0;
+  std::map<int, std::string> names_;
+  std::map<std::pair<int, std::string>, nlohmann::json> controls_;
+  std::vector<int> stack_;
+  std::vector<nlohmann::json> boxes_;
+  nlohmann::json values_ = nlohmann::json::array();
+  std::vector<double> eventMs_;
+  int busyPages_ = 0;
+};
+
+// Stops the benchmark with a message (exit code 1).
+[[noreturn]] void BenchFailure(const std::string& why);
