@@ -18,8 +18,8 @@
 #include "platform/data/query.h"
 #include "platform/web/registry.h"
 #include "platform/web/web_application.h"
-#include "tests/bench/working_folder.h"
 #include "tests/support/browser/test_browser.h"
+#include "tests/bench/working_folder.h"
 #include "tests/support/database/test_database.h"
 
 namespace {

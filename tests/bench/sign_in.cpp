@@ -41,22 +41,22 @@ double SignInOverHttp(int port) {
   HttpClient client(port);
   const ClientResponse page = client.Get("/m");
   const std::string cookie = page.Header("set-cookie");
-  const std::string id =
-      cookie.substr(cookie.find('=') + 1, cookie.find(';') - cookie.find('=') - 1);
+  const std::string id = cookie.substr(cookie.find('=') + 1, cookie.find(';') - cookie.find('=') - 1);
   const std::vector<std::pair<std::string, std::string>> headers = {
       {"Cookie", std::string(kSessionCookie) + "=" + id},
       {kSessionHeader, id},
       {"Content-Type", "application/json"}};
   const json state = json::parse(client.Get("/m/state", headers).body);
   const int login = state["stack"][0].get<int>();
-  const json event = {{"seq", state["seq"].get<int>() + 1},
-                      {"form", login},
-                      {"control", "UnimButton1"},
-                      {"event", "click"},
-                      {"values",
-                       {{{"form", login}, {"control", "edtUsuario"}, {"value", "001"}},
-                        {{"form", login}, {"control", "edtLoja"}, {"value", "001"}},
-                        {{"form", login}, {"control", "edtSenha"}, {"value", "123"}}}}};
+  const json event = {
+      {"seq", state["seq"].get<int>() + 1},
+      {"form", login},
+      {"control", "UnimButton1"},
+      {"event", "click"},
+      {"values",
+       {{{"form", login}, {"control", "edtUsuario"}, {"value", "001"}},
+        {{"form", login}, {"control", "edtLoja"}, {"value", "001"}},
+        {{"form", login}, {"control", "edtSenha"}, {"value", "123"}}}}};
   const auto before = Clock::now();
   const ClientResponse answer = client.Send("POST", "/m/event", headers, event.dump());
   const double us = Micros(Clock::now() - before);

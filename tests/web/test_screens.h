@@ -12,12 +12,12 @@
 
 // Knobs the tests turn before sessions start.
 struct TestKnobs {
-  static inline std::atomic<int> createWaitMs{0};     // the module's create handler waits this long
+  static inline std::atomic<int> createWaitMs{0};  // the module's create handler waits this long
   static inline std::atomic<bool> holdCreate{false};  // ... and further, until this is cleared
-  static inline std::atomic<int> extensionMs{0};      // what the timeout handler asks for
-  static inline std::atomic<int> created{0};          // create handlers run
-  static inline std::atomic<int> timeouts{0};         // timeout handlers run
-  static inline std::string databasePath;             // when set, the module attaches to it
+  static inline std::atomic<int> extensionMs{0};   // what the timeout handler asks for
+  static inline std::atomic<int> created{0};       // create handlers run
+  static inline std::atomic<int> timeouts{0};      // timeout handlers run
+  static inline std::string databasePath;          // when set, the module attaches to it
 };
 
 class TTestMainModule : public TUniGUIMainModule {
