@@ -5,6 +5,8 @@
 
 #include "platform/data/database_error.h"
 #include "platform/rtl/format_float.h"
+#include "platform/web/form_stack.h"
+#include "platform/web/session.h"
 #include "screens/GravarItemPedido.h"
 #include "screens/Mainm.h"
 #include "screens/unMenuPedidos.h"
@@ -14,6 +16,10 @@
 
 namespace {
 const char* const kProdutoInativo = "ERRO - Produto inativo ou inexistente!";
+
+// A tap on the statement while another screen stands over it was made before
+// that screen came (a second tap of the same button): it starts nothing again.
+bool EmVista(TUnimForm& form) { return form.Session().Forms().Top() == &form; }
 }  // namespace
 
 TfrmExtrato& frmExtrato() { return SessionForm<TfrmExtrato>(); }
@@ -114,12 +120,16 @@ void TfrmExtrato::BtReImprimirClick() {
     ShowMessage("item não tem impressora associada");
   else
     MessageDlg("Confirma re-impressão desse item?", mtConfirmation, {mbYes, mbNo},
-               [this](int resposta) { ReImprimirResposta(resposta); });
+               [this, mesa = extrato.FieldByName("MESA").AsString(),
+                item = extrato.FieldByName("ITEM").AsInteger()](int resposta) {
+                 ReImprimirResposta(resposta, mesa, item);
+               });
   dm.Query->Close();
 }
 
-// The question is modal: the statement's current row is still the one it was asked for.
-void TfrmExtrato::ReImprimirResposta(int resposta) {
+// The item the question was asked for: a row tap that reached the server
+// while the question stood does not change what is marked.
+void TfrmExtrato::ReImprimirResposta(int resposta, const std::string& mesa, int item) {
   if (resposta != mrYes) {
     ShowMessage("Opção incorreta - Repita operação!");
     return;
@@ -130,8 +140,8 @@ void TfrmExtrato::ReImprimirResposta(int resposta) {
     dm.Query->SQL(
         "update mercesperaweb set impresso=0, imprimir=2"
         " where mesa = cast(:mesa as varchar(8191)) and item = :item");
-    dm.Query->ParamByName("mesa").AsString(dm.qryExtrato->FieldByName("MESA").AsString());
-    dm.Query->ParamByName("item").AsInteger(dm.qryExtrato->FieldByName("ITEM").AsInteger());
+    dm.Query->ParamByName("mesa").AsString(mesa);
+    dm.Query->ParamByName("item").AsInteger(item);
     dm.Query->ExecSQL();
     dm.Conexao.Commit();
   } catch (const std::exception&) {
@@ -144,6 +154,7 @@ void TfrmExtrato::ReImprimirResposta(int resposta) {
 // row is written all or nothing: a failure leaves none, and a review already
 // shown is read again so it does not list it.
 void TfrmExtrato::btVenderClick() {
+  if (!EmVista(*this)) return;
   TUniMainModule& dm = UniMainModule();
   TFDQuery& extrato = *dm.qryExtrato;
   bool revisaoMostrada = false;
@@ -202,6 +213,7 @@ void TfrmExtrato::btVenderClick() {
 }
 
 void TfrmExtrato::BtNovavendaClick() {
+  if (!EmVista(*this)) return;
   TUniMainModule& dm = UniMainModule();
   const std::string mesa = dm.qryExtrato->FieldByName("MESA").AsString();
   dm.iOrigem = "PEDIDOS";

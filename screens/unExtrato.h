@@ -24,7 +24,7 @@ class TfrmExtrato : public TUnimForm {
  private:
   void UnimFormShow();
   void BtReImprimirClick();
-  void ReImprimirResposta(int resposta);
+  void ReImprimirResposta(int resposta, const std::string& mesa, int item);
   void btVenderClick();
   void BtNovavendaClick();
   void UnimBitBtn2Click();

@@ -141,6 +141,29 @@ TEST_F(ExtratoTest, ReprintAsksOnlyForAQueuedItemWithAPrintPlaceAndMarksOnlyIt) 
   EXPECT_EQ(Coluna("mercesperaweb", "imprimir || impresso", 1), "11");
 }
 
+// The browser sends a row tap made just before the question showed; the
+// answer still marks the item it was asked for.
+TEST_F(ExtratoTest, TheReprintAnswerMarksTheItemTheQuestionNamed) {
+  AbrirMesa("5");
+  for (int item : {1, 2}) {
+    Reservado("5", {.item = item, .cdmrc = "101", .descrmerc = "ITEM " + std::to_string(item)});
+    NaFila("5", {.item = item, .cdmrc = "101"});
+  }
+  TestBrowser& b = SignedIn();
+  PeloTeclado(b, "5");
+  TocarItem(b, 1);
+  b.Tap("Re-imprimir");
+  ASSERT_EQ(b.Message(), "Confirma re-impressão desse item?");
+  const int outra = b.GridRows(kGrid)[0][1] == "ITEM 1" ? 2 : 1;
+  b.SendEvent({{"form", b.ScreenId("frmExtrato")},
+               {"control", "UnimDBGrid1"},
+               {"event", "click"},
+               {"args", {{"row", outra}}}});
+  b.Answer(true);
+  EXPECT_EQ(Coluna("mercesperaweb", "imprimir || impresso", 1), "20");
+  EXPECT_EQ(Coluna("mercesperaweb", "imprimir || impresso", 2), "11");
+}
+
 TEST_F(ExtratoTest, AStatementWithoutRowsOffersNothingToActOn) {
   AbrirMesa("5");
   NaoEnviado("5", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});
@@ -258,6 +281,30 @@ TEST_F(ExtratoTest, RepeatSaleOfAProductNoLongerActiveWritesNothing) {
     EXPECT_EQ(b.TopScreen(), "frmExtrato") << "no review";
   }
   EXPECT_EQ(Linhas("mercesperawebtemp"), 0);
+}
+
+// A second tap of "Repetir Venda desse item", sent by the browser after the
+// first one's review came over the statement, adds no second unit.
+TEST_F(ExtratoTest, ASecondTapOfRepeatSaleUnderItsReviewAddsNothing) {
+  AbrirMesa("5");
+  Reservado("5", {.item = 1, .cdmrc = "101", .descrmerc = "X-BURGUER"});
+  TestBrowser& b = SignedIn();
+  PelaLista(b, "5");
+  TocarItem(b, 1);
+  b.Tap("Repetir Venda desse item");
+  ASSERT_EQ(b.TopScreen(), "frmFecharPedido");
+  b.SendEvent({{"form", b.ScreenId("frmExtrato")}, {"control", "btVender"}, {"event", "click"}});
+  EXPECT_EQ(b.Messages(), std::vector<std::string>{kGravado});
+  EXPECT_EQ(b.GridRows("frmFecharPedido.UnimDBGrid1"), (Rows{{"101", "X-BURGUER", "1"}}));
+  b.Tap("Confirmar Pedido");
+  EXPECT_EQ(Linhas("mercespera"), 2) << "the booked item and one repeat";
+
+  // Once the statement is in view again, the button works as before.
+  PelaLista(b, "5");
+  TocarItem(b, 1);
+  b.Tap("Repetir Venda desse item");
+  EXPECT_EQ(b.Messages(), std::vector<std::string>{kGravado});
+  EXPECT_EQ(Linhas("mercesperawebtemp"), 1);
 }
 
 // "Not saved" means not saved: a commit refused after the review was shown
