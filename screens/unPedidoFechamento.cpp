@@ -123,18 +123,24 @@ void TfrmFecharPedido::btConfirmarPedidoClick() {
   // first: confirming an unread list would book nothing.
   if (!dm.qryItensPedido->Active()) ListarItens();
   const std::string produtoMestre = dm.iProdutoMestre;
-  bool enviado = false;
+  Envio envio = Envio::SemMesa;
   try {
     TTransactionScope transacao(dm.Conexao);
-    enviado = EnviarPedido();
-    if (enviado) transacao.Commit();
+    envio = EnviarPedido();
+    if (envio == Envio::Enviado) transacao.Commit();
   } catch (...) {
     DesfazerEnvio(produtoMestre);
     throw;
   }
-  if (!enviado) {
+  if (envio == Envio::SemMesa) {
     DesfazerEnvio(produtoMestre);
     ShowMessage("ERRO - Mesa " + dm.iCodMesa + " não encontrada! Pedido não enviado.");
+    return;
+  }
+  if (envio == Envio::ListaMudou) {
+    DesfazerEnvio(produtoMestre);
+    ListarItens();  // the table's unsent rows as they are now
+    ShowMessage("ERRO - Itens alterados por outro garçom! Confira o pedido e confirme novamente.");
     return;
   }
 
@@ -150,12 +156,13 @@ void TfrmFecharPedido::btConfirmarPedidoClick() {
   MainmForm().Show();
 }
 
-bool TfrmFecharPedido::EnviarPedido() {
+TfrmFecharPedido::Envio TfrmFecharPedido::EnviarPedido() {
   TUniMainModule& dm = UniMainModule();
   TFDQuery& itens = *dm.qryItensPedido;
   bool temMestre = false;                             // a product came before, in this order
   std::vector<std::pair<std::string, int>> enviados;  // (MESA, ITEM) of every booked row
   for (itens.First(); !itens.Eof(); itens.Next()) {
+    if (!AindaNaoEnviado(itens)) return Envio::ListaMudou;
     const std::string descricao = itens.FieldByName("DESCRICAO").AsString();
     enviados.emplace_back(itens.FieldByName("MESA").AsString(),
                           itens.FieldByName("ITEM").AsInteger());
@@ -220,7 +227,7 @@ bool TfrmFecharPedido::EnviarPedido() {
   dm.qryPedidos->SQL("select * from cabespera where mesa = cast(:mesa as varchar(8191))");
   dm.qryPedidos->ParamByName("mesa").AsString(dm.iCodMesa);
   dm.qryPedidos->Open();
-  if (dm.qryPedidos->IsEmpty()) return false;
+  if (dm.qryPedidos->IsEmpty()) return Envio::SemMesa;
   dm.qryPedidos->Edit();
   dm.qryPedidos->FieldByName("TOTALVENDA").AsFloat(total);
   dm.qryPedidos->FieldByName("VENDEDOR").AsString(dm.iNomeGarcom);
@@ -237,7 +244,35 @@ bool TfrmFecharPedido::EnviarPedido() {
     dm.qry->ParamByName("item").AsInteger(item);
     dm.qry->ExecSQL();
   }
-  return true;
+  return Envio::Enviado;
+}
+
+// A review open while another waiter's "Nova Venda" or confirmation took its
+// rows, and new ones came under the same item numbers, would book the old
+// rows and remove the new ones.
+bool TfrmFecharPedido::AindaNaoEnviado(TFDQuery& itens) {
+  TFDQuery& busca = *UniMainModule().qry;
+  busca.Close();
+  busca.SQL(
+      "select item from mercesperawebtemp where mesa = cast(:mesa as varchar(8191))"
+      " and item = :item and cdmrc is not distinct from cast(:cdmrc as varchar(8191))"
+      " and data is not distinct from :data and hora is not distinct from :hora");
+  busca.ParamByName("mesa").AsString(itens.FieldByName("MESA").AsString());
+  busca.ParamByName("item").AsInteger(itens.FieldByName("ITEM").AsInteger());
+  for (const char* coluna : {"CDMRC", "DATA", "HORA"}) {
+    TField& campo = itens.FieldByName(coluna);
+    TParam& param = busca.ParamByName(coluna);
+    if (campo.IsNull())
+      param.Clear();
+    else if (campo.DataType() == TFieldType::String)
+      param.AsString(campo.AsString());
+    else
+      param.AsDateTime(campo.AsDateTime());
+  }
+  busca.Open();
+  const bool listado = !busca.IsEmpty();
+  busca.Close();
+  return listado;
 }
 
 // After a rollback: nothing half-written stays pending, and the list shows

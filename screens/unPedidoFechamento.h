@@ -2,6 +2,9 @@
 // The order review: the current table's unsent items, with "Cancelar Item",
 // "Inserir Item" (back to the group menu), "Cancelar Pedido" and
 // "Confirmar Pedido", which books them all and queues them for printing.
+#include <string>
+
+#include "platform/data/query.h"
 #include "platform/web/form.h"
 
 class TfrmFecharPedido : public TUnimForm {
@@ -21,8 +24,13 @@ class TfrmFecharPedido : public TUnimForm {
   void UnimButton1Click();
   void btConfirmarPedidoClick();
   void ListarItens();
-  // Books every listed row and rewrites the head row; false when the table has no head row.
-  bool EnviarPedido();
+  enum class Envio { Enviado, SemMesa, ListaMudou };
+  // Books every listed row and rewrites the head row. Nothing stands (the
+  // caller rolls back) when the table has no head row, or when a listed row is
+  // no longer unsent as listed (another waiter booked, removed or replaced it).
+  Envio EnviarPedido();
+  // The listed row is still in the table's unsent rows, the same entry.
+  bool AindaNaoEnviado(TFDQuery& itens);
   void DesfazerEnvio(const std::string& produtoMestre);
 };
 

@@ -363,6 +363,75 @@ TEST_F(ExtratoTest, NovaVendaStartsAnOrderForTheTableWhileItStillHasAHeadRow) {
   EXPECT_EQ(Linhas("mercesperawebtemp", "6"), 1);
 }
 
+// Two waiters on one table. A review left open while the other waiter's
+// "Nova Venda" threw its rows away, or while the other waiter's confirmation
+// booked them, books nothing when confirmed: it says so and lists the table's
+// unsent rows as they are now. No row is booked twice, none of the other
+// waiter's items is removed.
+TEST_F(ExtratoTest, AStaleReviewOfASharedTableBooksNothingAndRemovesNoOtherItem) {
+  const char* const kAlterado =
+      "ERRO - Itens alterados por outro garçom! Confira o pedido e confirme novamente.";
+  for (const char* mesa : {"5", "6"}) {
+    AbrirMesa(mesa);
+    Reservado(mesa, {.item = 1, .cdmrc = "101", .descrmerc = "X-BURGUER"});
+  }
+  TestBrowser& a = SignedIn();
+  TestBrowser& b = SignedIn();
+  auto repetir = [this](TestBrowser& w, const std::string& mesa) {
+    PelaLista(w, mesa);
+    TocarItem(w, 1, mesa);
+    w.Tap("Repetir Venda desse item");
+    ASSERT_EQ(w.Message(), kGravado);
+  };
+  auto booked = [this](const std::string& mesa) {
+    return db.Scalar(
+        "select list(item || ':' || cdmrc, ' ') from (select item, cdmrc from"
+        " mercespera where mesa = :mesa order by item)",
+        {{"mesa", mesa}});
+  };
+
+  // Table 5: B starts a new order, throwing A's repeat away, and enters another product as item 2.
+  repetir(a, "5");
+  PelaLista(b, "5");
+  b.Tap("Nova Venda");
+  b.Tap("Todos Produtos");
+  b.TapRow("frmProdutos.ListGrupos", 0);
+  b.Tap("Confirmar");
+  ASSERT_EQ(b.Message(), kGravado);
+  const std::string deB = Coluna("mercesperawebtemp", "cdmrc", 2);
+  ASSERT_NE(deB, "101");
+  a.Tap("Confirmar Pedido");
+  EXPECT_EQ(a.Messages(), std::vector<std::string>{kAlterado});
+  EXPECT_EQ(a.TopScreen(), "frmFecharPedido");
+  EXPECT_EQ(a.GridRows("frmFecharPedido.UnimDBGrid1").size(), 1u);
+  EXPECT_EQ(a.GridRows("frmFecharPedido.UnimDBGrid1")[0][0], deB);
+  EXPECT_EQ(booked("5"), "1:101");
+  EXPECT_EQ(Coluna("mercesperawebtemp", "cdmrc", 2), deB) << "B's item stays unsent";
+  a.TapClose();     // A leaves B's item to B
+  a.Tap("Fechar");  // the statement
+  b.Tap("Fechar");
+  b.Tap("Finalizar Pedido");
+  b.Tap("Confirmar Pedido");
+  EXPECT_EQ(b.Messages(), std::vector<std::string>{});
+  EXPECT_EQ(booked("5"), "1:101 2:" + deB);
+
+  // Table 6: both repeat the item; B's review lists both units and B confirms them.
+  repetir(a, "6");
+  repetir(b, "6");
+  EXPECT_EQ(b.GridRows("frmFecharPedido.UnimDBGrid1").size(), 2u);
+  b.Tap("Confirmar Pedido");
+  EXPECT_EQ(booked("6"), "1:101 2:101 3:101");
+  a.Tap("Confirmar Pedido");
+  EXPECT_EQ(a.Messages(), std::vector<std::string>{kAlterado});
+  EXPECT_EQ(a.GridRows("frmFecharPedido.UnimDBGrid1"), Rows{});
+  EXPECT_EQ(booked("6"), "1:101 2:101 3:101");
+  EXPECT_EQ(Linhas("mercesperaweb", "6"), 2);
+  a.Tap("Confirmar Pedido");  // the empty review: nothing more, back to the menu
+  EXPECT_EQ(a.Messages(), std::vector<std::string>{});
+  EXPECT_EQ(a.TopScreen(), "MainmForm");
+  EXPECT_EQ(booked("6"), "1:101 2:101 3:101");
+}
+
 TEST_F(ExtratoTest, FecharFromTheListLeavesTheListBeneathTheMainMenu) {
   AbrirMesa("5");
   TestBrowser& b = SignedIn();
