@@ -32,6 +32,29 @@ void RegraAdicional(TUniMainModule& dm, TFDQuery& nova, const char* campoDescric
   nova.FieldByName(campoDescricao).AsString("     " + descricao);
 }
 
+// The listed row's own entry among the table's unsent rows: its key, its
+// product and the time it was entered. Another waiter's item that took the
+// same number after this row was thrown away is not it.
+const char* const kMesmaEntrada =
+    " mesa = cast(:mesa as varchar(8191)) and item = :item"
+    " and cdmrc is not distinct from cast(:cdmrc as varchar(8191))"
+    " and data is not distinct from :data and hora is not distinct from :hora";
+
+void MesmaEntrada(TFDQuery& alvo, TFDQuery& itens) {
+  alvo.ParamByName("mesa").AsString(itens.FieldByName("MESA").AsString());
+  alvo.ParamByName("item").AsInteger(itens.FieldByName("ITEM").AsInteger());
+  for (const char* coluna : {"CDMRC", "DATA", "HORA"}) {
+    const TField& campo = itens.FieldByName(coluna);
+    TParam& param = alvo.ParamByName(coluna);
+    if (campo.IsNull())
+      param.Clear();
+    else if (campo.DataType() == TFieldType::String)
+      param.AsString(campo.AsString());
+    else
+      param.AsDateTime(campo.AsDateTime());
+  }
+}
+
 }  // namespace
 
 TfrmFecharPedido& frmFecharPedido() { return SessionForm<TfrmFecharPedido>(); }
@@ -88,10 +111,8 @@ void TfrmFecharPedido::UnimButton2Click() {
     return;
   }
   dm.Query->Close();
-  dm.Query->SQL(
-      "delete from mercesperawebtemp where item = :item and mesa = cast(:mesa as varchar(8191))");
-  dm.Query->ParamByName("item").AsInteger(dm.qryItensPedido->FieldByName("ITEM").AsInteger());
-  dm.Query->ParamByName("mesa").AsString(dm.qryItensPedido->FieldByName("MESA").AsString());
+  dm.Query->SQL(std::string("delete from mercesperawebtemp where") + kMesmaEntrada);
+  MesmaEntrada(*dm.Query, *dm.qryItensPedido);
   dm.Query->ExecSQL();
   dm.qryItensPedido->Close();
   dm.qryItensPedido->Open();
@@ -253,22 +274,8 @@ TfrmFecharPedido::Envio TfrmFecharPedido::EnviarPedido() {
 bool TfrmFecharPedido::AindaNaoEnviado(TFDQuery& itens) {
   TFDQuery& busca = *UniMainModule().qry;
   busca.Close();
-  busca.SQL(
-      "select item from mercesperawebtemp where mesa = cast(:mesa as varchar(8191))"
-      " and item = :item and cdmrc is not distinct from cast(:cdmrc as varchar(8191))"
-      " and data is not distinct from :data and hora is not distinct from :hora");
-  busca.ParamByName("mesa").AsString(itens.FieldByName("MESA").AsString());
-  busca.ParamByName("item").AsInteger(itens.FieldByName("ITEM").AsInteger());
-  for (const char* coluna : {"CDMRC", "DATA", "HORA"}) {
-    TField& campo = itens.FieldByName(coluna);
-    TParam& param = busca.ParamByName(coluna);
-    if (campo.IsNull())
-      param.Clear();
-    else if (campo.DataType() == TFieldType::String)
-      param.AsString(campo.AsString());
-    else
-      param.AsDateTime(campo.AsDateTime());
-  }
+  busca.SQL(std::string("select item from mercesperawebtemp where") + kMesmaEntrada);
+  MesmaEntrada(busca, itens);
   busca.Open();
   const bool listado = !busca.IsEmpty();
   busca.Close();

@@ -64,6 +64,19 @@ TEST_F(RevisaoTest, CancelarItemRemovesOnlyTheSelectedItemOfThisTable) {
   EXPECT_EQ(b.TopScreen(), "frmFecharPedido");
 }
 
+// The listed item was thrown away by another waiter's new order and that
+// waiter's own item took its number: cancelling the listed one leaves it.
+TEST_F(RevisaoTest, CancelarItemLeavesAnotherWaitersItemThatTookTheNumber) {
+  TestBrowser& b = NaRevisao();
+  db.Exec("delete from mercesperawebtemp where mesa = '5'");
+  NaoEnviado("5", {.item = 1, .cdmrc = "201", .descricao = "BATATA FRITA"});
+  b.TapRow("UnimDBGrid1", 0);  // X-BURGUER, item 1
+  b.Tap("Cancelar Item");
+  EXPECT_EQ(b.Message(), "");
+  EXPECT_EQ(Coluna("mercesperawebtemp", "cdmrc", 1), "201");
+  EXPECT_EQ(b.GridRows("UnimDBGrid1"), (Rows{{"201", "BATATA FRITA", "1"}}));
+}
+
 TEST_F(RevisaoTest, CancelarItemOnAnEmptyListRefuses) {
   TestBrowser& b = NoMenuDaMesa("5");
   NaoEnviado("5", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});
