@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/data/attachment_pool.h"
 #include "platform/data/firebird_attachment.h"
 #include "platform/data/query.h"
 #include "platform/rtl/environment.h"
@@ -21,7 +22,14 @@ bool SameText(std::string_view a, std::string_view b) {
 
 TFDConnection::TFDConnection() = default;
 
-TFDConnection::~TFDConnection() = default;
+TFDConnection::~TFDConnection() {
+  if (!attachment_) return;
+  try {
+    attachment_->Rollback();
+  } catch (const std::exception&) {  // a lost attachment is not kept
+  }
+  AttachmentPool::Give(std::move(attachment_));
+}
 
 void TFDConnection::Param(std::string_view name, std::string value) {
   for (auto& [key, current] : params_)
@@ -53,10 +61,16 @@ int TFDConnection::ConnectTimeout() const {
 FirebirdAttachment& TFDConnection::Attachment() {
   if (attachment_ && attachment_->Lost()) attachment_.reset();
   if (!attachment_)
-    attachment_ = std::make_unique<FirebirdAttachment>(
-        AttachmentString(Param("Database"), Param("Server"), Param("Port"), Param("Protocol")),
-        Param("User_Name"), Param("Password"), CodePage(), ConnectTimeout());
+    attachment_ = AttachmentPool::Take(
+        {AttachmentString(Param("Database"), Param("Server"), Param("Port"), Param("Protocol")),
+         Param("User_Name"), Param("Password"), CodePage(), PageBuffers(), ConnectTimeout()});
   return *attachment_;
+}
+
+int TFDConnection::PageBuffers() const {
+  const std::string buffers = Param("PageBuffers");
+  if (!buffers.empty()) return std::atoi(buffers.c_str());
+  return static_cast<int>(GetEnvironmentNumber("TRAMONDA_DB_PAGE_BUFFERS", kDefaultPageBuffers));
 }
 
 void TFDConnection::Open() { Attachment(); }
@@ -64,8 +78,10 @@ void TFDConnection::Open() { Attachment(); }
 void TFDConnection::Close() {
   if (Connected()) attachment_->Commit();
   for (TFDQuery* query : queries_) query->Close();
-  attachment_.reset();
+  AttachmentPool::Give(std::move(attachment_));
 }
+
+void TFDConnection::DetachIdle(const std::string& database) { AttachmentPool::DetachIdle(database); }
 
 bool TFDConnection::Connected() const { return attachment_ && !attachment_->Lost(); }
 

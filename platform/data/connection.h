@@ -16,21 +16,30 @@ class TFDQuery;
 class TFDConnection {
  public:
   TFDConnection();
-  ~TFDConnection();  // detaches if connected
+  ~TFDConnection();  // rolls back an explicit transaction; the attachment goes back to the pool
   TFDConnection(const TFDConnection&) = delete;
   TFDConnection& operator=(const TFDConnection&) = delete;
 
   // Named parameters: "DriverID", "User_Name", "Password", "Database", "Server",
   // "Port", "Protocol", "CodePage" (default: environment TRAMONDA_DB_CODEPAGE,
   // else "WIN1252"), "ConnectTimeout" (seconds an attach over the network waits
-  // for the server; default: environment TRAMONDA_DB_CONNECT_TIMEOUT, else 10).
-  // Names compared without case. Param("X") is "" when unset.
-  // A change applies at the next connect.
+  // for the server; default: environment TRAMONDA_DB_CONNECT_TIMEOUT, else 10),
+  // "PageBuffers" (pages of an embedded SuperClassic attachment's own page
+  // cache; default: environment TRAMONDA_DB_PAGE_BUFFERS, else
+  // kDefaultPageBuffers). Names compared without case. Param("X") is "" when
+  // unset. A change applies at the next connect.
   void Param(std::string_view name, std::string value);
   std::string Param(std::string_view name) const;
 
-  void Open();   // connects; nothing when already connected
-  void Close();  // commits an open transaction, closes every query (statements kept), detaches
+  static constexpr int kDefaultPageBuffers = 50;  // the least the engine takes
+
+  // Connects: an idle attachment with the same parameters from the pool
+  // (attachment_pool.h) when one still answers, else a new one; nothing when
+  // already connected.
+  void Open();
+  // Commits an open transaction, closes every query (statements kept) and
+  // gives the attachment back to the pool.
+  void Close();
   bool Connected() const;
 
   void
@@ -47,12 +56,15 @@ class TFDConnection {
   // A new empty database file (embedded engine); for the db tool and tests.
   static void CreateDatabase(const std::string& path);
   void ExecSQL(std::string_view sql);  // one statement without parameters (DDL for the db tool)
+  // Detaches the pooled idle attachments to that database (about to be removed).
+  static void DetachIdle(const std::string& database);
 
  private:
   friend class TFDQuery;
   FirebirdAttachment& Attachment();  // connects on demand
   std::string CodePage() const;
   int ConnectTimeout() const;
+  int PageBuffers() const;
 
   std::vector<std::pair<std::string, std::string>> params_;
   std::unique_ptr<FirebirdAttachment> attachment_;

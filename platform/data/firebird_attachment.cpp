@@ -66,13 +66,15 @@ void Release(T*& object) {
 IAttachment* AttachOrCreate(bool create, IProvider* provider, IUtil* util,
                             ThrowStatusWrapper& status, const std::string& name,
                             const std::string& user, const std::string& password,
-                            int connectTimeoutSeconds = 0) {
+                            int pageBuffers = 0, int connectTimeoutSeconds = 0) {
   IXpbBuilder* dpb = util->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
   try {
     if (!user.empty()) dpb->insertString(&status, isc_dpb_user_name, user.c_str());
     if (!password.empty()) dpb->insertString(&status, isc_dpb_password, password.c_str());
     if (connectTimeoutSeconds > 0)
       dpb->insertInt(&status, isc_dpb_connect_timeout, connectTimeoutSeconds);
+    // Only an engine that gives each attachment its own cache (SuperClassic) takes it.
+    if (pageBuffers > 0) dpb->insertInt(&status, isc_dpb_num_buffers, pageBuffers);
     const unsigned length = dpb->getBufferLength(&status);
     const unsigned char* buffer = dpb->getBuffer(&status);
     IAttachment* attachment = create
@@ -102,15 +104,14 @@ void FirebirdAttachment::DetachAllAtExit() {
   }
 }
 
-FirebirdAttachment::FirebirdAttachment(const std::string& attachmentString, const std::string& user,
-                                       const std::string& password, std::string codepage,
-                                       int connectTimeoutSeconds)
+FirebirdAttachment::FirebirdAttachment(AttachmentParams params)
     : master_(fb_get_master_interface()),
       util_(master_->getUtilInterface()),
       status_(master_->getStatus()),
-      codepage_(std::move(codepage)) {
+      params_(std::move(params)),
+      attachedAt_(std::chrono::steady_clock::now()) {
   try {
-    ToCodePage("", codepage_);
+    ToCodePage("", params_.codepage);
   } catch (const std::invalid_argument& e) {
     status_.dispose();
     throw EDatabaseError("EDatabaseError", std::string("Cannot connect: ") + e.what());
@@ -118,16 +119,16 @@ FirebirdAttachment::FirebirdAttachment(const std::string& attachmentString, cons
   provider_ = master_->getDispatcher();
   const auto start = std::chrono::steady_clock::now();
   try {
-    attachment_ = AttachOrCreate(false, provider_, util_, status_, attachmentString, user, password,
-                                 connectTimeoutSeconds);
+    attachment_ = AttachOrCreate(false, provider_, util_, status_, params_.name, params_.user,
+                                 params_.password, params_.pageBuffers, params_.connectTimeout);
   } catch (const FbException& e) {
-    EDatabaseError error = FirebirdError(util_, e.getStatus(), codepage_);
+    EDatabaseError error = FirebirdError(util_, e.getStatus(), params_.codepage);
     if (MeansNoServer(e.getStatus())) {
+      const int limit = params_.connectTimeout;
       const bool timedOut =
-          connectTimeoutSeconds > 0 &&
-          std::chrono::steady_clock::now() - start >= std::chrono::seconds(connectTimeoutSeconds);
-      error = EDatabaseError(error.ClassName(), NoServerMessage(timedOut, connectTimeoutSeconds) +
-                                                    "\r\n" + error.Message());
+          limit > 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(limit);
+      error = EDatabaseError(error.ClassName(),
+                             NoServerMessage(timedOut, limit) + "\r\n" + error.Message());
     }
     provider_->release();
     status_.dispose();
@@ -195,7 +196,7 @@ auto FirebirdAttachment::Guard(F&& work) -> decltype(work()) {
   try {
     return work();
   } catch (const FbException& e) {
-    EDatabaseError error = FirebirdError(util_, e.getStatus(), codepage_);
+    EDatabaseError error = FirebirdError(util_, e.getStatus(), params_.codepage);
     bool lost = MeansLostAttachment(e.getStatus());
     if (!lost) {
       // Over the network a killed attachment may first show as another error.
@@ -203,7 +204,7 @@ auto FirebirdAttachment::Guard(F&& work) -> decltype(work()) {
         attachment_->ping(&status_);
       } catch (const FbException& ping) {
         lost = true;
-        error = FirebirdError(util_, ping.getStatus(), codepage_);
+        error = FirebirdError(util_, ping.getStatus(), params_.codepage);
       }
     }
     if (lost) {
@@ -234,6 +235,24 @@ void FirebirdAttachment::Write(F&& work) {
   });
 }
 
+bool FirebirdAttachment::Alive() {
+  if (lost_) return false;
+  try {
+    attachment_->ping(&status_);
+    return true;
+  } catch (const FbException&) {
+    lost_ = true;
+    Drop();
+    return false;
+  }
+}
+
+void FirebirdAttachment::EndReadTransaction() {
+  if (!read_) return;
+  Guard([&] { read_->commit(&status_); });
+  read_ = nullptr;
+}
+
 ITransaction* FirebirdAttachment::ReadTransaction() {
   if (explicit_) return explicit_;
   if (!read_) read_ = attachment_->startTransaction(&status_, sizeof kReadTpb, kReadTpb);
@@ -245,7 +264,7 @@ PreparedStatement& FirebirdAttachment::Prepare(std::string_view sql) {
   return Guard([&]() -> PreparedStatement& {
     auto prepared = std::make_unique<PreparedStatement>();
     // Literals in the text travel in the database's code page, like bound texts.
-    const std::string text = ToCodePage(sql, codepage_);
+    const std::string text = ToCodePage(sql, params_.codepage);
     prepared->statement =
         attachment_->prepare(&status_, ReadTransaction(), static_cast<unsigned>(text.size()),
                              text.data(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
@@ -277,7 +296,7 @@ void FirebirdAttachment::FillInput(PreparedStatement& prepared, const std::vecto
                              " parameters, " + std::to_string(params.size()) + " given");
   std::vector<unsigned char>& buffer = prepared.inBuffer;
   buffer.assign(prepared.inputLength, 0);
-  const MessageContext context{status_, util_, attachment_, transaction, codepage_};
+  const MessageContext context{status_, util_, attachment_, transaction, params_.codepage};
   for (size_t i = 0; i < params.size(); ++i)
     WriteSlot(context, prepared.inputs[i], *params[i].value, buffer.data(), params[i].name);
 }
@@ -293,7 +312,7 @@ void FirebirdAttachment::Select(
     output.resize(prepared.outputLength);
     IResultSet* cursor = prepared.statement->openCursor(&status_, transaction, prepared.input,
                                                         input, prepared.output, 0);
-    const MessageContext context{status_, util_, attachment_, transaction, codepage_};
+    const MessageContext context{status_, util_, attachment_, transaction, params_.codepage};
     try {
       while (cursor->fetchNext(&status_, output.data()) == IStatus::RESULT_OK)
         row(context, output.data());
@@ -329,7 +348,7 @@ uint64_t FirebirdAttachment::Execute(PreparedStatement& prepared,
 }
 
 void FirebirdAttachment::ExecuteImmediate(std::string_view sql) {
-  const std::string text = ToCodePage(sql, codepage_);
+  const std::string text = ToCodePage(sql, params_.codepage);
   Write([&](ITransaction* transaction) {
     attachment_->execute(&status_, transaction, static_cast<unsigned>(text.size()), text.data(),
                          SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);

@@ -6,6 +6,7 @@
 // Internal to platform/data; one thread at a time.
 #include <firebird/Interface.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,12 +33,21 @@ struct PreparedStatement {
   std::vector<unsigned char> inBuffer, outBuffer;  // reused by every run
 };
 
+// What an attachment is made from: two attachments with equal parameters serve
+// any connection with those parameters alike.
+struct AttachmentParams {
+  std::string name;  // the attachment string
+  std::string user, password, codepage;
+  int pageBuffers = 0;  // pages of the attachment's own page cache; 0: the engine's default
+  int connectTimeout = 0;  // seconds; 0: the client library's own limit
+  bool operator==(const AttachmentParams&) const = default;
+};
+
 class FirebirdAttachment {
  public:
   // Over the network, an attach that gets no answer gives up after
-  // connectTimeoutSeconds (0: the client library's own limit).
-  FirebirdAttachment(const std::string& attachmentString, const std::string& user,
-                     const std::string& password, std::string codepage, int connectTimeoutSeconds);
+  // params.connectTimeout seconds (0: the client library's own limit).
+  explicit FirebirdAttachment(AttachmentParams params);
   ~FirebirdAttachment();  // rolls back an explicit transaction and detaches; errors are dropped
   FirebirdAttachment(const FirebirdAttachment&) = delete;
   FirebirdAttachment& operator=(const FirebirdAttachment&) = delete;
@@ -46,7 +56,14 @@ class FirebirdAttachment {
   static void DetachAllAtExit();
 
   bool Lost() const { return lost_; }
-  const std::string& CodePage() const { return codepage_; }
+  const std::string& CodePage() const { return params_.codepage; }
+  const AttachmentParams& Params() const { return params_; }
+  std::chrono::steady_clock::time_point AttachedAt() const { return attachedAt_; }
+
+  // Asks the engine whether the attachment still answers; a dead one is marked Lost().
+  bool Alive();
+  // Ends the kept read transaction, so that the next user starts on a fresh one.
+  void EndReadTransaction();
 
   PreparedStatement& Prepare(std::string_view sql);
 
@@ -84,7 +101,8 @@ class FirebirdAttachment {
   Firebird::IAttachment* attachment_ = nullptr;
   Firebird::ITransaction* read_ = nullptr;      // read-only, kept: selects outside a transaction
   Firebird::ITransaction* explicit_ = nullptr;  // StartTransaction .. Commit/Rollback
-  std::string codepage_;
+  AttachmentParams params_;
+  std::chrono::steady_clock::time_point attachedAt_;
   bool lost_ = false;
 
   struct Hash {

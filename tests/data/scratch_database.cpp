@@ -17,6 +17,7 @@ ScratchDatabase::ScratchDatabase(std::initializer_list<std::string_view> schema)
 }
 
 ScratchDatabase::~ScratchDatabase() {
+  TFDConnection::DetachIdle(path_);
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }

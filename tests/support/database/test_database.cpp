@@ -62,6 +62,7 @@ TestDatabase::~TestDatabase() {
   } catch (...) {
     // The file goes anyway.
   }
+  TFDConnection::DetachIdle(path_);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
