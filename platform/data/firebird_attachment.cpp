@@ -51,6 +51,11 @@ std::string NoServerMessage(bool timedOut, int connectTimeoutSeconds) {
   return text + ".";
 }
 
+bool RefusedAsReadOnly(IStatus* status) {
+  const intptr_t* errors = status->getErrors();
+  return errors[0] == isc_arg_gds && errors[1] == isc_read_only_trans;
+}
+
 EDatabaseError FirebirdError(IUtil* util, IStatus* status, const std::string& codepage) {
   char text[4096];
   util->formatStatus(text, sizeof text, status);
@@ -278,6 +283,7 @@ PreparedStatement& FirebirdAttachment::Prepare(std::string_view sql) {
       const unsigned type = prepared->statement->getType(&status_);
       prepared->select =
           type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+      prepared->deletes = type == isc_info_sql_stmt_delete;
     } catch (...) {
       Release(prepared->input);
       Release(prepared->output);
@@ -327,7 +333,7 @@ void FirebirdAttachment::Select(
 uint64_t FirebirdAttachment::Execute(PreparedStatement& prepared,
                                      const std::vector<Argument>& params) {
   uint64_t changed = 0;
-  Write([&](ITransaction* transaction) {
+  const auto run = [&](ITransaction* transaction) {
     FillInput(prepared, params, transaction);
     unsigned char* input = prepared.inBuffer.data();
     std::vector<unsigned char>& output = prepared.outBuffer;
@@ -343,7 +349,32 @@ uint64_t FirebirdAttachment::Execute(PreparedStatement& prepared,
                                   output.data());
     }
     changed = prepared.statement->getAffectedRecords(&status_);
-  });
+  };
+  // Every commit of a write transaction is a write to disk. The engine refuses
+  // a read-only transaction's first change before making it, so a statement
+  // that does change rows is simply run again in a write transaction. A fresh
+  // one, as a write would have: the monitoring tables are seen as of its start.
+  if (!explicit_ && (prepared.select || prepared.deletes)) {
+    bool refused = false;
+    Guard([&] {
+      ITransaction* transaction =
+          attachment_->startTransaction(&status_, sizeof kReadTpb, kReadTpb);
+      try {
+        run(transaction);
+        transaction->commit(&status_);
+      } catch (const FbException& e) {
+        try {
+          transaction->rollback(&status_);
+        } catch (const FbException&) {
+          transaction->release();
+        }
+        if (!RefusedAsReadOnly(e.getStatus())) throw;
+        refused = true;
+      }
+    });
+    if (!refused) return changed;
+  }
+  Write(run);
   return changed;
 }
 

@@ -30,6 +30,7 @@ struct PreparedStatement {
   std::vector<Slot> inputs, outputs;
   unsigned inputLength = 0, outputLength = 0;
   bool select = false;
+  bool deletes = false;
   std::vector<unsigned char> inBuffer, outBuffer;  // reused by every run
 };
 
@@ -72,6 +73,8 @@ class FirebirdAttachment {
   void Select(PreparedStatement& prepared, const std::vector<Argument>& params,
               const std::function<void(const MessageContext&, const unsigned char*)>& row);
   // Runs a statement that returns no rows; the number of rows it changed.
+  // Outside an explicit transaction, a select or a delete is tried in the
+  // read transaction first: one that finds nothing to delete costs no commit.
   uint64_t Execute(PreparedStatement& prepared, const std::vector<Argument>& params);
   void ExecuteImmediate(std::string_view sql);  // without parameters, not kept
 

@@ -107,6 +107,52 @@ TEST_F(ConnectionTest, CloseCommitsClosesEveryQueryAndKeepsStatements) {
   EXPECT_EQ(query.RecordCount(), 2);
 }
 
+TEST_F(ConnectionTest, OnlyAStatementThatChangesRowsWritesToDisk) {
+  // Pages the session's attachment has written so far, seen by the other session.
+  const auto written = [&, id = AttachmentId(connection_)] {
+    TFDQuery writes(other_, "writes");
+    writes.SQL(
+        "select i.mon$page_writes from mon$attachments a join mon$io_stats i"
+        " on i.mon$stat_id = a.mon$stat_id where a.mon$attachment_id = :id");
+    writes.ParamByName("id").AsInteger(id);
+    other_.StartTransaction();
+    writes.Open();
+    const int64_t pages = std::stoll(writes.Fields(0).AsString());
+    other_.Commit();
+    return pages;
+  };
+  struct Case {
+    const char* sql;
+    bool writes;  // pages written for it
+    int rows;     // in the table afterwards, seen by the other session
+  } cases[] = {
+      {"delete from mesas where mesa = 'none'", false, 2},
+      {"select mesa from mesas", false, 2},
+      {"delete from mesas where mesa = '1'", true, 1},
+      {"insert into mesas (mesa) values ('3')", true, 2},
+      {"delete from mesas", true, 0},
+  };
+  Insert(connection_, "1");
+  Insert(connection_, "2");
+  TFDQuery statement(connection_, "Query");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    statement.SQL(c.sql);
+    const int64_t before = written();
+    statement.ExecSQL();
+    EXPECT_EQ(written() > before, c.writes);
+    EXPECT_EQ(Count(other_), c.rows);
+  }
+  // Inside an explicit transaction a delete stays part of it.
+  Insert(connection_, "4");
+  connection_.StartTransaction();
+  statement.SQL("delete from mesas");
+  statement.ExecSQL();
+  EXPECT_EQ(Count(other_), 1);
+  connection_.Rollback();
+  EXPECT_EQ(Count(other_), 1);
+}
+
 TEST_F(ConnectionTest, ALostAttachmentFailsClearlyAndTheNextOpenConnectsAgain) {
   ExpectAKilledAttachmentIsMadeAgain(connection_, other_);
 }
