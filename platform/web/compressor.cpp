@@ -81,6 +81,15 @@ std::string Compress(std::string_view body, ContentEncoding encoding) {
   return std::string(body);
 }
 
+const std::string& CompressedForms::Get(std::string_view body, ContentEncoding encoding) {
+  if (encoding == ContentEncoding::Deflate) {
+    std::call_once(deflateOnce_, [&] { deflate_ = Compress(body, encoding); });
+    return deflate_;
+  }
+  std::call_once(gzipOnce_, [&] { gzip_ = Compress(body, ContentEncoding::Gzip); });
+  return gzip_;
+}
+
 const char* EncodingName(ContentEncoding encoding) {
   switch (encoding) {
     case ContentEncoding::Gzip:

@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP request and its answer as the web layer sees them, free of the
 // HTTP library, so the in-process test browser drives the same dispatch.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,8 @@ struct HttpResponse {
   std::vector<std::pair<std::string, std::string>> headers;  // beyond type and length
   std::string body;
   bool compressible = true;  // pictures are already compressed
+  // The body's compressed forms, kept with a file that is served again and again.
+  std::shared_ptr<class CompressedForms> compressedForms;
 
   static HttpResponse Text(int status, std::string text);
   static HttpResponse Json(int status, std::string json);

@@ -137,7 +137,8 @@ void WriteResponse(TimedSocket& socket, const HttpResponse& r, std::string_view 
   if (encoding != ContentEncoding::Identity) {
     res.set(http::field::content_encoding, EncodingName(encoding));
     res.set(http::field::vary, "Accept-Encoding");
-    res.body() = Compress(r.body, encoding);
+    res.body() =
+        r.compressedForms ? r.compressedForms->Get(r.body, encoding) : Compress(r.body, encoding);
   } else {
     res.body() = r.body;
   }

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/web/thumbnail.h"
 
 namespace {
 // 64-bit FNV-1a with the length: names a picture by its content.
@@ -27,18 +26,16 @@ std::string PictureContentType(std::string_view b) {
 
 std::string PictureStore::Url(std::string bytes, int maxWidth) {
   if (bytes.empty()) return {};
-  std::string key = KeyOf(bytes) + "-" + std::to_string(maxWidth);
-  if (!pictures_.contains(key)) pictures_.emplace(key, StoredPicture{std::move(bytes), "", maxWidth});
+  const std::string content = KeyOf(bytes);
+  std::string key = content + "-" + std::to_string(maxWidth);
+  if (!pictures_.contains(key))
+    pictures_.emplace(
+        key, StoredPicture{PictureCache::Shared().Source(content, std::move(bytes)), maxWidth});
   return "/m/pic/" + key;
 }
 
-const StoredPicture* PictureStore::Find(std::string_view key) {
+std::shared_ptr<const ScaledPicture> PictureStore::Find(std::string_view key) {
   auto it = pictures_.find(key);
   if (it == pictures_.end()) return nullptr;
-  StoredPicture& picture = it->second;
-  if (picture.contentType.empty()) {
-    picture.bytes = Thumbnail(std::move(picture.bytes), picture.maxWidth);
-    picture.contentType = PictureContentType(picture.bytes);
-  }
-  return &picture;
+  return PictureCache::Shared().Scaled(it->first, *it->second.source, it->second.maxWidth);
 }

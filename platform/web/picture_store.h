@@ -1,16 +1,19 @@
 #pragma once
 // Pictures that a session's grids show, each served by its own URL of the
-// session (cacheable: the URL names the picture's content and width bound).
-// A picture is scaled at its first request, not while the list is answered,
-// and kept so until the session ends. Session lock held.
+// session (cacheable: the URL names the picture's content and width bound);
+// only a session that showed a picture serves it. The bytes are the server's
+// one copy (picture_cache.h); a picture is scaled at its first request, not
+// while the list is answered. Session lock held.
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/web/picture_cache.h"
+
 struct StoredPicture {
-  std::string bytes;
-  std::string contentType;  // empty until the first request has scaled the bytes
-  int maxWidth = 0;         // the width bound (pixels; 0: none)
+  std::shared_ptr<const std::string> source;
+  int maxWidth = 0;  // the width bound (pixels; 0: none)
 };
 
 class PictureStore {
@@ -19,7 +22,7 @@ class PictureStore {
   // it came); "" for no bytes.
   std::string Url(std::string bytes, int maxWidth);
   // The picture served at that key, scaled on its first request; nullptr for none.
-  const StoredPicture* Find(std::string_view key);
+  std::shared_ptr<const ScaledPicture> Find(std::string_view key);
   void Clear() { pictures_.clear(); }
 
  private:

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/web/compressor.h"
+
 StaticFiles::StaticFiles(std::filesystem::path root) : root_(std::move(root)) {}
 
 std::optional<std::string> DecodePath(std::string_view path) {
@@ -37,6 +39,10 @@ std::optional<HttpResponse> StaticFiles::Find(std::string_view relativePath) con
     if (segment.empty() || segment.front() == '.') return std::nullopt;
     rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
   }
+  {
+    std::lock_guard lock(mutex_);
+    if (auto kept = kept_.find(*decoded); kept != kept_.end()) return kept->second;
+  }
   const std::filesystem::path file = root_ / *decoded;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
@@ -47,7 +53,9 @@ std::optional<HttpResponse> StaticFiles::Find(std::string_view relativePath) con
   r.contentType = ContentTypeOf(*decoded);
   r.compressible = !r.contentType.starts_with("image/") || r.contentType == "image/svg+xml";
   r.headers.emplace_back("Cache-Control", "public, max-age=3600");
-  return r;
+  r.compressedForms = std::make_shared<CompressedForms>();
+  std::lock_guard lock(mutex_);
+  return kept_.emplace(*decoded, std::move(r)).first->second;
 }
 
 std::string ContentTypeOf(std::string_view name) {

@@ -1,7 +1,12 @@
 #pragma once
 // Files served from one folder: a request path is decoded and refused unless
-// it stays inside the folder (no "..", no absolute or hidden names).
+// it stays inside the folder (no "..", no absolute or hidden names). A file is
+// read at its first request and kept in memory with its compressed forms for
+// the life of the object (the folder is part of the deployment). Thread-safe.
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +23,8 @@ class StaticFiles {
 
  private:
   std::filesystem::path root_;
+  mutable std::mutex mutex_;
+  mutable std::map<std::string, HttpResponse, std::less<>> kept_;  // by decoded path
 };
 
 // The content type for a file name's extension.

@@ -4,6 +4,7 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
+#include "platform/web/picture_cache.h"
 #include "platform/web/session.h"
 #include "platform/web/session_lock.h"
 #include "platform/web/web_application.h"
@@ -150,6 +151,42 @@ TEST_F(DataControlsTest, PicturesThatNeedNoScalingAreServedAsTheyCame) {
     EXPECT_EQ(served.contentType, c.type) << c.row;
     EXPECT_EQ(served.body, c.bytes) << c.row;
   }
+}
+
+TEST_F(DataControlsTest, APictureIsScaledOnceForEverySessionThatShowsIt) {
+  TestBrowser first(*app_), second(*app_);
+  const auto rows = ShowItems(first);
+  ASSERT_EQ(ShowItems(second)[0][3], rows[0][3]);  // the URL names the content
+  const size_t before = PictureCache::Shared().ScaledBytes();
+  const HttpResponse served = first.Get(rows[0][3]);
+  const size_t once = PictureCache::Shared().ScaledBytes();
+  EXPECT_EQ(once - before, served.body.size());
+  EXPECT_EQ(second.Get(rows[0][3]).body, served.body);
+  EXPECT_EQ(PictureCache::Shared().ScaledBytes(), once);  // kept once, not per session
+}
+
+TEST(PictureCache, KeepsOneSourceAndTheRecentlyServedWithinItsBound) {
+  const size_t bound = kSmallJpeg.size() + 1;  // room for one of the two pictures
+  PictureCache cache(bound);
+  auto source = cache.Source("png", kLargePng);
+  EXPECT_EQ(cache.Source("png", std::string(kLargePng)), source);  // the same copy
+  auto small = cache.Source("jpeg", kSmallJpeg);
+
+  const auto scaled = cache.Scaled("png-160", *source, 160);
+  ASSERT_LT(scaled->bytes.size(), kSmallJpeg.size());
+  EXPECT_EQ(cache.Scaled("png-160", *source, 160), scaled);  // not scaled again
+  const auto jpeg = cache.Scaled("jpeg-0", *small, 0);
+  EXPECT_EQ(jpeg->bytes, kSmallJpeg);
+  EXPECT_EQ(cache.ScaledBytes(), kSmallJpeg.size());  // the least recently served went
+  const auto again = cache.Scaled("png-160", *source, 160);
+  EXPECT_NE(again, scaled);  // scaled again from its source
+  EXPECT_EQ(again->bytes, scaled->bytes);
+  EXPECT_EQ(again->contentType, "image/png");
+  EXPECT_LE(cache.ScaledBytes(), bound);
+
+  const std::weak_ptr<const std::string> released = source;
+  source.reset();
+  EXPECT_TRUE(released.expired());  // a source lives as long as a session shows it
 }
 
 TEST_F(DataControlsTest, ATappedRowBecomesTheCurrentRowBeforeTheHandler) {

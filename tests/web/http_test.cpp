@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "platform/web/compressor.h"
+#include "platform/web/static_files.h"
 #include "platform/web/http_server.h"
 #include "platform/web/web_application.h"
 #include "tests/web/http_client.h"
@@ -83,6 +87,31 @@ TEST_F(HttpTest, AnswersAreCompressedWhenTheBrowserAcceptsIt) {
   }
   EXPECT_EQ(client.Get("/m/tramonda.js", {{"Accept-Encoding", "br"}}).Header("content-encoding"),
             "");
+}
+
+TEST(StaticFilesInMemory, AFileIsReadOnceAndKeptWithItsCompressedForms) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("tramonda-files-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  const std::string text(2000, 'a');
+  std::ofstream(root / "served.txt") << text;
+  std::ofstream(root / "unread.txt") << text;
+  const StaticFiles files(root);
+  const auto first = files.Find("served.txt");
+  ASSERT_TRUE(first && first->compressedForms);
+  std::filesystem::remove(root / "served.txt");  // later requests need no disk
+  std::filesystem::remove(root / "unread.txt");
+  const auto again = files.Find("served.txt");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, text);
+  EXPECT_EQ(again->compressedForms, first->compressedForms);
+  for (ContentEncoding encoding : {ContentEncoding::Gzip, ContentEncoding::Deflate}) {
+    const std::string& compressed = again->compressedForms->Get(again->body, encoding);
+    EXPECT_EQ(&first->compressedForms->Get(first->body, encoding), &compressed);  // made once
+    EXPECT_EQ(Inflate(compressed), text);
+  }
+  EXPECT_FALSE(files.Find("unread.txt"));
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(HttpTest, ABodyOverTheLimitGets413AndTheServerStaysUp) {
