@@ -35,6 +35,11 @@ void HttpWaiter::Type(const std::string& control, const std::string& text) {
 
 void HttpWaiter::Tap(const std::string& caption) { Send(Find(caption), "click", nullptr); }
 
+void HttpWaiter::Change(const std::string& control, const std::string& text) {
+  Type(control, text);
+  Send(control, "change", nullptr);
+}
+
 void HttpWaiter::TapRow(const std::string& grid, const std::string& text) {
   const json& rows = controls_[{stack_.back(), grid}]["rows"];
   for (size_t i = 0; i < rows.size(); ++i)

@@ -17,6 +17,8 @@ class HttpWaiter {
 
   void Type(const std::string& control, const std::string& text);
   void Tap(const std::string& caption);
+  // Types into an entry and sends its change event, as the browser does.
+  void Change(const std::string& control, const std::string& text);
   void TapRow(const std::string& grid, const std::string& text);
   // The open boxes' texts, closed.
   std::vector<std::string> Messages();
