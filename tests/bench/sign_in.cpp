@@ -1,10 +1,13 @@
 // Sign-in over HTTP on loopback against the embedded demo database: the tap
 // on "Entrar" until the menu's answer (connecting included), as a ratio to
-// the same attach and the two lookups done directly through platform/data.
+// the same connect and the two lookups done directly through platform/data;
+// one at a time, then 50 at once.
 // Run by hand: build/tests/screens/sign_in_bench
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/data/connection.h"
@@ -28,6 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 constexpr int kRounds = 200;
+constexpr int kAtOnce = 50;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -67,9 +72,9 @@ double SignInOverHttp(int port) {
   return us;
 }
 
-double SignInDirect(const std::string& database) {
+// The connection stays with the caller, as a signed-in session keeps its own.
+double SignInDirect(TFDConnection& connection, const std::string& database) {
   const auto before = Clock::now();
-  TFDConnection connection;
   connection.Param("Database", database);
   connection.Param("User_Name", "SYSDBA");
   connection.Open();
@@ -96,18 +101,40 @@ int main() {
   const WorkingFolder folder("sign-in-bench", db.Path());
   {
     WebSettings settings = BenchSettings();
-    settings.maxSessions = kRounds * 4;
+    settings.maxSessions = kRounds * 4 + 5 * kAtOnce;
     WebApplication app(settings, RegisteredClasses());
     HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
 
     std::vector<double> http, direct;
+    std::vector<std::unique_ptr<TFDConnection>> kept;
     for (int i = 0; i < kRounds; ++i) {  // interleaved, so both see the same machine
       http.push_back(SignInOverHttp(server.Port()));
-      direct.push_back(SignInDirect(db.Path()));
+      direct.push_back(SignInDirect(*kept.emplace_back(std::make_unique<TFDConnection>()), db.Path()));
     }
     const double h = Median(http), d = Median(direct);
     std::printf("sign-in over HTTP   median %8.0f us\n", h);
     std::printf("attach + 2 selects  median %8.0f us\n", d);
     std::printf("ratio %.2f (goal: at most 1.3)\n", h / d);
+
+    // 50 sign-ins at once, each kind in its turn, a few times.
+    std::vector<double> httpAtOnce, directAtOnce;
+    const auto atOnce = [](auto signIn, std::vector<double>& times) {
+      std::vector<double> each(kAtOnce);
+      std::vector<std::thread> threads;
+      for (int i = 0; i < kAtOnce; ++i) threads.emplace_back([&, i] { each[i] = signIn(); });
+      for (std::thread& t : threads) t.join();
+      times.insert(times.end(), each.begin(), each.end());
+    };
+    for (int i = 0; i < 5; ++i) {
+      atOnce([&] { return SignInOverHttp(server.Port()); }, httpAtOnce);
+      std::vector<std::unique_ptr<TFDConnection>> connections;
+      for (int n = 0; n < kAtOnce; ++n) connections.push_back(std::make_unique<TFDConnection>());
+      std::atomic<int> next{0};
+      atOnce([&] { return SignInDirect(*connections[next++], db.Path()); }, directAtOnce);
+      for (auto& c : connections) kept.push_back(std::move(c));
+    }
+    const double h50 = Median(httpAtOnce), d50 = Median(directAtOnce);
+    std::printf("%d at once: over HTTP median %8.0f us, directly %8.0f us, ratio %.2f\n", kAtOnce,
+                h50, d50, h50 / d50);
   }
 }
