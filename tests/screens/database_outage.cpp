@@ -18,6 +18,7 @@ class DatabaseOutageTest : public PedidoTest {
  protected:
   void SetUp() override {
     db.Connection().Close();  // the server owns the demo file from now on
+    TFDConnection::DetachIdle(db.Path());
     server_ = db.Path() + ".server";
     Server("start");
     std::ifstream(server_ + "/port") >> port_;
