@@ -22,14 +22,7 @@ bool SameText(std::string_view a, std::string_view b) {
 
 TFDConnection::TFDConnection() = default;
 
-TFDConnection::~TFDConnection() {
-  if (!attachment_) return;
-  try {
-    attachment_->Rollback();
-  } catch (const std::exception&) {  // a lost attachment is not kept
-  }
-  AttachmentPool::Give(std::move(attachment_));
-}
+TFDConnection::~TFDConnection() = default;
 
 void TFDConnection::Param(std::string_view name, std::string value) {
   for (auto& [key, current] : params_)

@@ -16,7 +16,9 @@ class TFDQuery;
 class TFDConnection {
  public:
   TFDConnection();
-  ~TFDConnection();  // rolls back an explicit transaction; the attachment goes back to the pool
+  // Rolls back an explicit transaction and detaches: an ended session leaves no
+  // attachment behind.
+  ~TFDConnection();
   TFDConnection(const TFDConnection&) = delete;
   TFDConnection& operator=(const TFDConnection&) = delete;
 

@@ -1,7 +1,7 @@
 // The pool behind Close and Open on a fresh embedded database: the attachment
 // and its prepared statements are kept, other parameters get their own
-// attachment, and no transaction passes from one user of an attachment to
-// the next.
+// attachment, no transaction passes from one user of an attachment to the
+// next, and a destroyed connection detaches.
 #include "platform/data/attachment_pool.h"
 
 #include <gtest/gtest.h>
@@ -93,12 +93,10 @@ TEST_F(AttachmentPoolTest, OtherParametersGetTheirOwnAttachment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.param) + "=" + c.value);
-    int id = 0;
-    {
-      TFDConnection first;
-      database_.Configure(first);
-      id = AttachmentId(first);
-    }  // given back
+    TFDConnection first;
+    database_.Configure(first);
+    const int id = AttachmentId(first);
+    first.Close();  // given back
     TFDConnection second;
     database_.Configure(second);
     second.Param(c.param, c.value);
@@ -124,23 +122,20 @@ TEST_F(AttachmentPoolTest, NoTransactionPassesToTheNextUser) {
   next.Rollback();  // nothing of the first user's to undo
   EXPECT_EQ(Count(), 1);
 
-  // A connection destroyed inside a transaction rolls it back before the
-  // attachment is kept; the next user's statements commit on their own.
-  int unfinished = 0;
+  // A connection destroyed inside a transaction rolls it back and detaches: an
+  // ended session leaves nothing behind, not even an idle attachment.
+  int ended = 0;
   {
     TFDConnection session;
     database_.Configure(session);
     session.StartTransaction();
     Insert(session, "2");
-    unfinished = AttachmentId(session);
+    ended = AttachmentId(session);
   }
   EXPECT_EQ(Count(), 1);
-  TFDConnection after;
-  database_.Configure(after);
-  EXPECT_EQ(AttachmentId(after), unfinished);
-  EXPECT_FALSE(after.InTransaction());
-  Insert(after, "2");
-  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(Scalar(admin_, "select count(*) from mon$attachments where mon$attachment_id = " +
+                               std::to_string(ended)),
+            "0");
 }
 
 TEST_F(AttachmentPoolTest, AKilledAttachmentIsReplacedInUseAndInThePool) {
