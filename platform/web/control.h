@@ -4,12 +4,19 @@
 // container after the controls made before it. Setters mark the control
 // changed; the renderer sends changed controls with the next answer.
 #include <nlohmann/json_fwd.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TUnimForm;
 class TUnimControl;
+
+// Thrown by HandleEvent for an event that must not run (it was aimed at what
+// the browser no longer shows): the event is refused, no error is shown.
+struct EventRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 // Where a control sits in its container: in the flow, filling the rest, or at the bottom.
@@ -64,7 +71,8 @@ class TUnimControl {
   void Rendered() { changed_ = false; }
   // A value the browser reports (typed text, picked tab). Ignored by default.
   virtual void ApplyValue(const nlohmann::json& value);
-  // Runs the handler of a browser event; false when the control has no such event.
+  // Runs the handler of a browser event; false when the control has no such
+  // event. May throw EventRefused.
   virtual bool HandleEvent(std::string_view event, const nlohmann::json& args);
 
  protected:

@@ -76,12 +76,20 @@ void TUnimDBGrid::Render(nlohmann::json& out) {
   if (!editing) {
     out["rows"] = Rows();
     out["current"] = query_ ? query_->RecNo() : 0;
+    ++rendering_;
+    shownGeneration_ = query_ ? query_->Generation() : 0;
   }
+  out["rendering"] = rendering_;
   if (query_) renderedGeneration_ = query_->Generation();
 }
 
 bool TUnimDBGrid::HandleEvent(std::string_view event, const nlohmann::json& args) {
   if (event != "click") return false;
+  // A tap on rows no longer shown would land on another row: it does nothing.
+  const auto rendering = args.find("rendering");
+  if (rendering == args.end() || !rendering->is_number_integer() ||
+      rendering->get<int>() != rendering_ || !query_ || query_->Generation() != shownGeneration_)
+    throw EventRefused("A lista mudou antes do toque.");
   if (!query_ || query_->State() != TDataSetState::Browse || !args.contains("row") ||
       !args["row"].is_number_integer())
     throw std::invalid_argument("Linha inexistente.");

@@ -1,6 +1,8 @@
 #pragma once
 // Grids bound to a query: every row at once, one cell per column. A tap on a
-// row makes it the query's current row, then OnClick runs. A picture column
+// row makes it the query's current row, then OnClick runs. Each sending of the
+// rows is numbered; a tap names the number of the rows it was made on and is
+// dropped when the grid has shown other rows since, or its query has changed. A picture column
 // shows a blob field's picture through its own URL of the session. The query
 // must outlive the screen. TUnimDBListGrid is the same as a plain list.
 #include <cstdint>
@@ -50,6 +52,8 @@ class TUnimDBGrid : public TUnimControl {
   bool striped_ = false;
   std::string cssClass_;
   uint64_t renderedGeneration_ = 0;
+  int rendering_ = 0;             // the number of the rows the browser shows
+  uint64_t shownGeneration_ = 0;  // the query as those rows showed it
 };
 
 class TUnimDBListGrid : public TUnimDBGrid {

@@ -83,6 +83,12 @@ TTestMenu::TTestMenu(TUniSession& session) : TUnimForm(session) {
     MessageDlg("Confirma?", mtConfirmation, {mbYes, mbNo},
                [this](int result) { lblResposta->Caption(result == mrYes ? "sim" : "não"); });
   };
+  btPerguntarEFechar = new TUnimButton(this, "btPerguntarEFechar");
+  btPerguntarEFechar->Caption("Perguntar e fechar");
+  btPerguntarEFechar->OnClick = [this] {
+    btPerguntar->OnClick();
+    Close();
+  };
   btDuas = new TUnimButton(this, "btDuas");
   btDuas->Caption("Duas");
   btDuas->OnClick = [] {
@@ -163,6 +169,25 @@ TTestData::TTestData(TUniSession& session) : TUnimForm(session) {
   btGravar->Caption("Gravar");
   btGravar->OnClick = [itens] {
     itens->Post();
+    itens->Close();
+    itens->Open();
+  };
+  edtBusca = new TUnimEdit(this, "edtBusca");
+  edtBusca->OnChange = [this, itens] {
+    itens->Close();
+    itens->SQL(
+        "select * from itens where nome like '%' || cast(:texto as varchar(8191)) || '%'"
+        " order by codigo");
+    itens->ParamByName("texto").AsString(edtBusca->Text());
+    itens->Open();
+  };
+  btRemover = new TUnimButton(this, "btRemover");
+  btRemover->Caption("Remover");
+  btRemover->OnClick = [itens] {
+    TFDQuery remove(*TestModule().Conexao, "remove");
+    remove.SQL("delete from itens where codigo = :codigo");
+    remove.ParamByName("codigo").AsInteger(itens->FieldByName("CODIGO").AsInteger());
+    remove.ExecSQL();
     itens->Close();
     itens->Open();
   };
