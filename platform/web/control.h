@@ -60,6 +60,8 @@ class TUnimControl {
   void Align(TAlign align);
   // Columns of a grid-laid panel that this control spans (the wide "0" key).
   void ColumnSpan(int columns);
+  // Fixed width in CSS pixels in a horizontal panel; 0 shares what is left.
+  void Width(int pixels);
 
   // Visible and enabled, and so is every container above it.
   virtual bool Reachable() const;
@@ -94,5 +96,6 @@ class TUnimControl {
   bool enabled_ = true;
   TAlign align_ = alNone;
   int columnSpan_ = 1;
+  int width_ = 0;
   bool changed_ = true;
 };
