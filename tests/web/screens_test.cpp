@@ -92,7 +92,7 @@ TEST_F(ScreensTest, AQuestionAnswersThroughItsCallbackInALaterRequest) {
 
 TEST_F(ScreensTest, AnAnswerForAClosedScreenRunsNothing) {
   b_.Tap("Menu");
-  b_.Tap("Perguntar e fechar");
+  b_.Tap("Sair perguntando");
   EXPECT_EQ(b_.Screens(), std::vector<std::string>{"TestLogin"});
   b_.Answer(true);  // the callback would touch the discarded screen
   EXPECT_EQ(b_.Message(), "");

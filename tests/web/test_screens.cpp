@@ -83,9 +83,9 @@ TTestMenu::TTestMenu(TUniSession& session) : TUnimForm(session) {
     MessageDlg("Confirma?", mtConfirmation, {mbYes, mbNo},
                [this](int result) { lblResposta->Caption(result == mrYes ? "sim" : "não"); });
   };
-  btPerguntarEFechar = new TUnimButton(this, "btPerguntarEFechar");
-  btPerguntarEFechar->Caption("Perguntar e fechar");
-  btPerguntarEFechar->OnClick = [this] {
+  btSairPerguntando = new TUnimButton(this, "btSairPerguntando");
+  btSairPerguntando->Caption("Sair perguntando");
+  btSairPerguntando->OnClick = [this] {
     btPerguntar->OnClick();
     Close();
   };

@@ -50,14 +50,14 @@ class TTestMenu : public TUnimForm {
   int shows = 0;
   TUnimLabel* lblMostrada;
   TUnimLabel* lblResposta;
-  TUnimButton* btModal;             // "Modal": the dialog, modally
-  TUnimButton* btDeNovo;            // "De novo": Show() while open
-  TUnimButton* btFechar;            // "Fechar": Close()
-  TUnimButton* btPerguntar;         // "Perguntar": Yes/No into lblResposta
-  TUnimButton* btPerguntarEFechar;  // "Perguntar e fechar": the same, then Close()
-  TUnimButton* btDuas;              // "Duas": two messages in order
-  TUnimButton* btDados;             // "Dados": the data screen
-  TUnimPanel* pnTeclado;            // a keypad of three columns
+  TUnimButton* btModal;            // "Modal": the dialog, modally
+  TUnimButton* btDeNovo;           // "De novo": Show() while open
+  TUnimButton* btFechar;           // "Fechar": Close()
+  TUnimButton* btPerguntar;        // "Perguntar": Yes/No into lblResposta
+  TUnimButton* btSairPerguntando;  // "Sair perguntando": the same, then Close()
+  TUnimButton* btDuas;             // "Duas": two messages in order
+  TUnimButton* btDados;            // "Dados": the data screen
+  TUnimPanel* pnTeclado;           // a keypad of three columns
   TUnimButton* bt7;
 };
 
