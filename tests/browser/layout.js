@@ -71,6 +71,32 @@ const screens = [
      await tap('frmMenuPedidos', 'Finalizar Pedido');
      await screen('frmFecharPedido').getByRole('heading', {name: 'Extrato Mesa: 80'}).waitFor();
    }},
+  {name: 'open tables', screen: 'frmMesasAbertas',
+   reach: async ({screen, tap}) => {
+     await tap('frmFecharPedido', 'Confirmar Pedido');
+     await screen('frmFecharPedido').waitFor({state: 'detached'});
+     await tap('MainmForm', 'Mesas Abertas');
+     await screen('frmMesasAbertas').locator('.tm-row', {hasText: '80'}).waitFor();
+   }},
+  {name: 'statement', screen: 'frmExtrato',
+   reach: async ({screen}) => {
+     await screen('frmMesasAbertas').locator('.tm-row', {hasText: '80'}).click();
+     await screen('frmExtrato').getByRole('heading', {name: 'Extrato Mesa: 80'}).waitFor();
+     await screen('frmExtrato').locator('.tm-row', {hasText: 'X-BURGUER'}).waitFor();
+   }},
+  {name: 'clients', screen: 'frmClientes',
+   reach: async ({screen, tap}) => {
+     await screen('frmExtrato').locator('[data-name="UnimBitBtn1"]').click();  // its own "Fechar"
+     await screen('frmExtrato').waitFor({state: 'detached'});
+     await tap('MainmForm', 'Clientes');
+     await screen('frmClientes').locator('[data-name="edtBuscaCliente"]').pressSequentially('a');
+     await screen('frmClientes').locator('.tm-row', {hasText: 'MARIANA'}).waitFor();
+   }},
+  {name: 'client registration', screen: 'frmClientesCadastrar',
+   reach: async ({screen, tap}) => {
+     await tap('frmClientes', 'Cadastrar Novo');
+     await screen('frmClientesCadastrar').getByRole('heading', {name: 'Clientes - Cadastrar'}).waitFor();
+   }},
 ];
 
 // What is wrong with the shown screen (or box), as texts; runs in the page.
