@@ -14,12 +14,13 @@ const {run} = require('./real_server');
 
 const phones = [{width: 320, height: 568}, {width: 360, height: 640}, {width: 412, height: 915}];
 
-// reach(gestures) leads from the row before; allInReach: every control fits
-// on the screen without scrolling.
+// reach(gestures) leads from the row before; bar: the controls of the
+// screen's bottom bar, which must be on screen without scrolling; allInReach:
+// every control is.
 const screens = [
   {name: 'sign-in', screen: 'UnimLoginForm1',
    reach: async ({page}) => page.getByRole('button', {name: 'Entrar'}).waitFor()},
-  {name: 'main menu', screen: 'MainmForm', allInReach: true,
+  {name: 'main menu', screen: 'MainmForm', allInReach: true, bar: ['UnimButtonGarcom'],
    reach: async ({screen, signIn}) => {
      await signIn('001', '001', '123');
      await screen('MainmForm').getByRole('heading', {name: 'Restaurante Ostrelo Centro'}).waitFor();
@@ -41,12 +42,12 @@ const screens = [
      await tap('MainmForm', 'Pedidos');
      await keypad('frmSelMesa', '80');
    }},
-  {name: 'group menu', screen: 'frmMenuPedidos',
+  {name: 'group menu', screen: 'frmMenuPedidos', bar: ['UnimContainerPanel1'],
    reach: async ({screen, tap}) => {
      await tap('frmSelMesa', 'Confirmar');
      await screen('frmMenuPedidos').getByRole('heading', {name: 'Menu Pedidos - Mesa 80'}).waitFor();
    }},
-  {name: 'products', screen: 'frmProdutos',
+  {name: 'products', screen: 'frmProdutos', bar: ['pnBotoes'],
    reach: async ({page, screen, tap}) => {
      await tap('frmMenuPedidos', 'Todos Produtos');
      const produtos = screen('frmProdutos');
@@ -57,7 +58,7 @@ const screens = [
      await page.waitForFunction(() => [...document.querySelectorAll('.tm-current img.tm-picture')]
          .some((i) => i.complete && i.naturalWidth > 0));
    }},
-  {name: 'observations', screen: 'frmProdutos',
+  {name: 'observations', screen: 'frmProdutos', bar: ['pnBotoes'],
    reach: async ({screen}) => {
      await screen('frmProdutos').getByRole('button', {name: 'Observ.', exact: true}).click();
      await screen('frmProdutos').locator('[data-name="edtObs1"]').fill('sem cebola');
@@ -71,7 +72,7 @@ const screens = [
      await tap('frmMenuPedidos', 'Finalizar Pedido');
      await screen('frmFecharPedido').getByRole('heading', {name: 'Extrato Mesa: 80'}).waitFor();
    }},
-  {name: 'open tables', screen: 'frmMesasAbertas',
+  {name: 'open tables', screen: 'frmMesasAbertas', bar: ['UnimButton6'],
    reach: async ({screen, tap}) => {
      await tap('frmFecharPedido', 'Confirmar Pedido');
      await screen('frmFecharPedido').waitFor({state: 'detached'});
@@ -84,7 +85,7 @@ const screens = [
      await screen('frmExtrato').getByRole('heading', {name: 'Extrato Mesa: 80'}).waitFor();
      await screen('frmExtrato').locator('.tm-row', {hasText: 'X-BURGUER'}).waitFor();
    }},
-  {name: 'clients', screen: 'frmClientes',
+  {name: 'clients', screen: 'frmClientes', bar: ['pnBotoes'],
    reach: async ({screen, tap}) => {
      await screen('frmExtrato').locator('[data-name="UnimBitBtn1"]').click();  // its own "Fechar"
      await screen('frmExtrato').waitFor({state: 'detached'});
@@ -92,7 +93,7 @@ const screens = [
      await screen('frmClientes').locator('[data-name="edtBuscaCliente"]').pressSequentially('a');
      await screen('frmClientes').locator('.tm-row', {hasText: 'MARIANA'}).waitFor();
    }},
-  {name: 'client registration', screen: 'frmClientesCadastrar',
+  {name: 'client registration', screen: 'frmClientesCadastrar', bar: ['pnBotoes'],
    reach: async ({screen, tap}) => {
      await tap('frmClientes', 'Cadastrar Novo');
      await screen('frmClientesCadastrar').getByRole('heading', {name: 'Clientes - Cadastrar'}).waitFor();
@@ -100,7 +101,7 @@ const screens = [
 ];
 
 // What is wrong with the shown screen (or box), as texts; runs in the page.
-function faults({screen, box, allInReach}) {
+function faults({screen, box, allInReach, bar}) {
   const found = [];
   const W = innerWidth;
   const H = innerHeight;
@@ -130,8 +131,13 @@ function faults({screen, box, allInReach}) {
   };
   const tappable = all.filter((e) => e.matches(
       'button:not(:disabled), input, .tm-row, img.tm-tappable'));
-  const mustReach = allInReach || box ? tappable : all.filter((e) => e.closest('.tm-dock') && e.matches('button'));
-  for (const e of mustReach) if (!inReach(e)) found.push(`${name(e)} is out of reach`);
+  if (allInReach || box) for (const e of tappable) if (!inReach(e)) found.push(`${name(e)} is out of reach`);
+  for (const part of bar || []) {
+    const e = scope.querySelector(`[data-name="${part}"]`);
+    if (!e || !shown(e)) { found.push(`the bottom bar's ${part} is not shown`); continue; }
+    for (const b of [e, ...e.querySelectorAll('button')])
+      if (!inReach(b)) found.push(`the bottom bar's ${name(b)} is out of reach`);
+  }
 
   for (const row of all.filter((e) => e.matches('.tm-row'))) {
     const outer = row.getBoundingClientRect();
@@ -201,8 +207,8 @@ run('layout', async (gestures) => {
       await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
       const size = `${phone.width}x${phone.height}`;
       await page.screenshot({path: path.join(folder, `${row.name.replace(/ /g, '-')}-${size}.png`)});
-      const {screen, box, allInReach} = row;
-      for (const fault of await page.evaluate(faults, {screen, box, allInReach})) found.push(`${row.name} at ${size}: ${fault}`);
+      const {screen, box, allInReach, bar} = row;
+      for (const fault of await page.evaluate(faults, {screen, box, allInReach, bar})) found.push(`${row.name} at ${size}: ${fault}`);
     }
   }
   assert.deepStrictEqual(found, []);
