@@ -1,5 +1,6 @@
 #include "platform/web/db_grid.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -74,9 +75,15 @@ void TUnimDBGrid::Render(nlohmann::json& out) {
   const bool editing = query_ && (query_->State() == TDataSetState::Insert ||
                                   query_->State() == TDataSetState::Edit);
   if (!editing) {
-    out["rows"] = Rows();
+    nlohmann::json rows = Rows();
+    const std::size_t hash = std::hash<std::string>{}(
+        rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (rendering_ == 0 || hash != rowsHash_) {
+      ++rendering_;
+      rowsHash_ = hash;
+    }
+    out["rows"] = std::move(rows);
     out["current"] = query_ ? query_->RecNo() : 0;
-    ++rendering_;
     shownGeneration_ = query_ ? query_->Generation() : 0;
   }
   out["rendering"] = rendering_;

@@ -183,6 +183,9 @@ TEST_F(DataControlsTest, ATapOnRowsThatChangedSinceTheyWereShownRunsNothing) {
   } cases[] = {
       // the removal last: it changes the table for the cases after it
       {"nothing at all", [](TestBrowser&) {}, {"Água", "Café", "Pão", "Suco", "Chá", "Gelo"}},
+      {"another row tapped",
+       [](TestBrowser& b) { b.TapRow("grdItens", 4); },
+       {"Água", "Café", "Pão", "Suco", "Chá", "Gelo"}},
       {"a search answered", [](TestBrowser& b) { b.Type("edtBusca", "Ch"); }, {"Chá"}},
       {"a row removed",
        [](TestBrowser& b) {
