@@ -148,9 +148,9 @@ TEST_F(ScreensTest, APasswordIsKeptByTheServerButNeverSentBack) {
 TEST_F(ScreensTest, BoxesNobodyAnswersAreBoundedTheOldestGivingWay) {
   b_.Tap("Menu");
   const int menu = b_.ScreenId("TestMenu");
-  for (int i = 0; i < 30; ++i)  // two boxes each, none answered
-    ASSERT_EQ(b_.SendEvent({{"form", menu}, {"control", "btDuas"}, {"event", "click"}}).status,
-              200);
+  // Sixty boxes from one handler: while a box is open no other tap runs.
+  ASSERT_EQ(b_.SendEvent({{"form", menu}, {"control", "btSessenta"}, {"event", "click"}}).status,
+            200);
   const json boxes = json::parse(b_.Get("/m/state").body)["boxes"];
   ASSERT_EQ(boxes.size(), BoxQueue::kMaxOpen);
   EXPECT_EQ(boxes.back()["id"], 60);

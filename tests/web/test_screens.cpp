@@ -95,6 +95,11 @@ TTestMenu::TTestMenu(TUniSession& session) : TUnimForm(session) {
     ShowMessage("Primeira");
     ShowMessage("Linha 1\r\nLinha 2");
   };
+  btSessenta = new TUnimButton(this, "btSessenta");
+  btSessenta->Caption("Sessenta");
+  btSessenta->OnClick = [] {
+    for (int i = 1; i <= 60; ++i) ShowMessage("Mensagem " + std::to_string(i));
+  };
   btDados = new TUnimButton(this, "btDados");
   btDados->Caption("Dados");
   btDados->OnClick = [] {

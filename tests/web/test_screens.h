@@ -56,6 +56,7 @@ class TTestMenu : public TUnimForm {
   TUnimButton* btPerguntar;        // "Perguntar": Yes/No into lblResposta
   TUnimButton* btSairPerguntando;  // "Sair perguntando": the same, then Close()
   TUnimButton* btDuas;             // "Duas": two messages in order
+  TUnimButton* btSessenta;         // "Sessenta": sixty messages
   TUnimButton* btDados;            // "Dados": the data screen
   TUnimPanel* pnTeclado;           // a keypad of three columns
   TUnimButton* bt7;
