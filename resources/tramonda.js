@@ -1,8 +1,9 @@
 // The browser side: renders the session's screens as a stack of full-screen
 // layers and sends one event at a time, with the entries changed since the
-// last one. Taps made meanwhile wait, and are dropped when the answer closes
-// or hides their control. A lost connection is retried with the same event
-// number, so the server never runs it twice.
+// last one. A tapped control shows at once that it was taken, until its
+// answer. Taps made meanwhile wait, and are dropped when the answer closes or
+// hides their control or brings a message box. A lost connection is retried
+// with the same event number, so the server never runs it twice.
 'use strict';
 (function () {
   const body = document.body;
@@ -13,7 +14,7 @@
   let stack = [];               // ids, last on top
   let boxes = [];               // open boxes, first shown
   let seq = 0;
-  const queue = [];             // events waiting for the one under way
+  const queue = [];             // {event, source}: events waiting for the one under way
   let busy = false;
   const values = new Map();     // "form/control" -> {form, control, value}
   const changeTimers = new Map();
@@ -63,19 +64,41 @@
   function flushChanges() {
     for (const [key, timer] of changeTimers) {
       clearTimeout(timer.id);
-      queue.push(timer.event);
+      queue.push({event: timer.event, source: null});
       changeTimers.delete(key);
     }
   }
 
-  function send(event) {
-    flushChanges();
-    queue.push(event);
+  // The control that was tapped (source) shows it was taken until its answer.
+  function send(event, source) {
+    if (source) source.classList.add('tm-taken');
+    const entry = {event, source};
+    if (event.box !== undefined) {  // the box's answer before what was typed meanwhile
+      queue.push(entry);
+      flushChanges();
+    } else {
+      flushChanges();
+      queue.push(entry);
+    }
     pump();
+  }
+
+  function released(entry) {
+    if (entry.source) entry.source.classList.remove('tm-taken');
+  }
+
+  // A box is modal: what was tapped before it showed is not sent.
+  function dropScreenEvents() {
+    for (let i = queue.length - 1; i >= 0; --i) {
+      if (queue[i].event.box !== undefined) continue;
+      released(queue[i]);
+      queue.splice(i, 1);
+    }
   }
 
   function reachable(event) {
     if (event.box !== undefined) return true;
+    if (boxes.length) return false;
     const form = forms.get(event.form);
     if (!form || !stack.includes(event.form)) return false;
     if (!event.control) return true;
@@ -104,8 +127,9 @@
     busy = true;
     masked(true);
     while (queue.length) {
-      const event = queue.shift();
-      if (!reachable(event)) continue;  // its control went away meanwhile
+      const entry = queue.shift();
+      const event = entry.event;
+      if (!reachable(event)) { released(entry); continue; }  // its control went away meanwhile
       const payload = Object.assign({seq: seq + 1, values: Array.from(values.values())}, event);
       values.clear();
       const r = await request('/m/event', {
@@ -113,6 +137,7 @@
         headers: {'Content-Type': 'application/json', 'X-Tramonda-Session': sid},
         body: JSON.stringify(payload),
       });
+      released(entry);
       if (!r) break;
       if (r.status === 409) { await loadState(); continue; }
       if (!r.ok) { console.warn('event refused', r.status); continue; }
@@ -140,6 +165,7 @@
     if (answer.stack) setStack(answer.stack);
     if (answer.boxes && answer.boxes.length) {
       boxes = boxes.concat(answer.boxes);
+      dropScreenEvents();
       showBox();
     }
   }
@@ -155,12 +181,13 @@
     form.close = el('button', 'tm-close');
     form.close.type = 'button';
     form.close.setAttribute('aria-label', 'Fechar');
-    form.close.onclick = () => send({form: f.id, control: '', event: 'close'});
+    form.close.onclick = () => send({form: f.id, control: '', event: 'close'}, form.close);
     form.caption = el('h1', 'tm-caption');
     form.title.append(form.close, form.caption);
     form.body = el('div', 'tm-body');
     form.body.append(el('div', 'tm-spacer'));
-    form.el.append(form.title, form.body);
+    form.dock = el('footer', 'tm-dock');  // the screen's bottom bar: always in reach
+    form.el.append(form.title, form.body, form.dock);
     forms.set(f.id, form);
     app.append(form.el);
     updateForm(form, f);
@@ -173,6 +200,7 @@
     form.title.hidden = !f.titleVisible;
     form.close.hidden = !f.closeButton;
     form.close.classList.toggle('tm-close-icon', !!f.closeIcon);
+    form.close.textContent = f.closeIcon ? '' : 'Fechar';  // without its icon, still seen
     form.el.classList.toggle('tm-modal', !!f.modal);
   }
 
@@ -191,7 +219,8 @@
   // --- controls --------------------------------------------------------------
   function host(form, c) {
     const parent = c.parent ? form.controls.get(c.parent) : null;
-    return parent ? parent.inner : form.body;
+    if (parent) return parent.inner;
+    return c.align === 'bottom' ? form.dock : form.body;
   }
 
   function makeControl(form, c) {
@@ -200,9 +229,13 @@
     switch (c.kind) {
       case 'button':
       case 'bitbtn':
-        control.el = el('button', 'tm-button');
-        control.el.type = 'button';
-        control.el.onclick = () => { if (control.data.onClick) send({form: form.id, control: c.name, event: 'click'}); };
+        if (c.onClick) {
+          control.el = el('button', 'tm-button');
+          control.el.type = 'button';
+          control.el.onclick = () => send({form: form.id, control: c.name, event: 'click'}, control.el);
+        } else {  // nothing to tap: it only shows its value
+          control.el = el('output', 'tm-display');
+        }
         break;
       case 'label':
         control.el = el('div', 'tm-label');
@@ -230,7 +263,7 @@
       case 'image':
         control.el = el('img', 'tm-image');
         control.el.alt = '';
-        control.el.onclick = () => { if (control.data.onClick) send({form: form.id, control: c.name, event: 'click'}); };
+        control.el.onclick = () => { if (control.data.onClick) send({form: form.id, control: c.name, event: 'click'}, control.el); };
         break;
       case 'panel':
       case 'containerpanel':
@@ -288,11 +321,14 @@
     e.classList.toggle('tm-client', c.align === 'client');
     e.classList.toggle('tm-bottom', c.align === 'bottom');
     e.style.gridColumn = c.span ? 'span ' + c.span : '';
+    e.classList.toggle('tm-fixed', c.width > 0);
+    if (c.kind !== 'image') e.style.width = c.width ? c.width + 'px' : '';
+    if (!c.parent && e.parentNode !== host(form, c)) host(form, c).append(e);
     switch (c.kind) {
       case 'button':
       case 'bitbtn':
         e.textContent = c.caption;
-        e.disabled = !c.enabled;
+        if (c.onClick) e.disabled = !c.enabled;
         break;
       case 'label':
         e.textContent = c.caption;
@@ -321,7 +357,9 @@
       case 'panel':
       case 'containerpanel':
         e.classList.toggle('tm-columns', c.columns > 0);
-        e.style.gridTemplateColumns = c.columns > 0 ? 'repeat(' + c.columns + ', 1fr)' : '';
+        e.classList.toggle('tm-horizontal', !!c.horizontal);
+        // minmax(0, 1fr): a long caption wraps, it never pushes a column off the screen
+        e.style.gridTemplateColumns = c.columns > 0 ? 'repeat(' + c.columns + ', minmax(0, 1fr))' : '';
         break;
       case 'tabpanel':
         showPage(control);
@@ -344,11 +382,16 @@
 
   function renderGrid(form, control, c) {
     const e = control.el;
-    e.className = 'tm-grid tm-' + c.kind + (c.striped ? ' tm-striped' : '') + (c.cssClass ? ' ' + c.cssClass : '');
+    // Classes toggled, not replaced: the layout's (tm-client, ...) stay.
+    const classes = (text) => (text || '').split(' ').filter(Boolean);
+    e.classList.remove(...classes(control.cssClass));
+    e.classList.add(...classes(c.cssClass));
+    control.cssClass = c.cssClass;
+    e.classList.toggle('tm-striped', !!c.striped);
     e.hidden = !c.visible;
     if (c.rows === undefined) return;  // rows kept while the query edits a row
     e.textContent = '';
-    const template = c.columns.map((col) => (col.width ? col.width + 'px' : '1fr')).join(' ');
+    const template = c.columns.map((col) => (col.width ? col.width + 'px' : 'minmax(0, 1fr)')).join(' ');
     if (c.kind === 'dbgrid' && c.columns.some((col) => col.title)) {
       const head = el('div', 'tm-grid-head');
       head.style.gridTemplateColumns = template;
@@ -363,13 +406,15 @@
         const cell = el('div', 'tm-cell');
         cell.style.textAlign = col.align;
         if (col.picture) {
-          if (value) { const img = el('img', 'tm-picture'); img.src = value; img.alt = ''; img.loading = 'lazy'; if (col.width) img.width = col.width; cell.append(img); }
+          cell.classList.add('tm-picture-cell');
+          if (value) { const img = el('img', 'tm-picture'); img.src = value; img.alt = ''; img.loading = 'lazy'; cell.append(img); }
         } else {
           cell.textContent = value;
         }
         r.append(cell);
       });
-      r.onclick = () => send({form: form.id, control: c.name, event: 'click', args: {row: i + 1}});
+      // The tap names the rows it was made on: the server drops it when they changed.
+      r.onclick = () => send({form: form.id, control: c.name, event: 'click', args: {row: i + 1, rendering: c.rendering}}, r);
       e.append(r);
     });
   }

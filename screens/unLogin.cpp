@@ -13,7 +13,8 @@ TUnimLoginForm1::TUnimLoginForm1(TUniSession& session) : TUnimLoginForm(session)
   // The first screen stays under the menu for the whole session: nothing closes it.
   CloseButton.Visible = false;
   UnimImage1 = new TUnimImage(this, "UnimImage1");
-  UnimImage1->Url("/files/screens/logo.png");
+  UnimImage1->Url("/files/screens/logo.png");  // drawn three times larger: crisp on 3x screens
+  UnimImage1->Size(160, 160);
   UnimImage1->Center(true);
   edtUsuario = new TUnimEdit(this, "edtUsuario");
   edtUsuario->CharCase(ecUpperCase);

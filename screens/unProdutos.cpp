@@ -65,26 +65,31 @@ TfrmProdutos::TfrmProdutos(TUniSession& session) : TUnimForm(session) {
   PaginaProdutos->Align(alClient);
 
   auto* linhaProduto = new TUnimContainerPanel(this, "pnProduto");
+  linhaProduto->Horizontal(true);
   edtCod = new TUnimButton(linhaProduto, "edtCod");
+  edtCod->Width(72);
   edtProduto = new TUnimButton(linhaProduto, "edtProduto");
 
+  // Fixed widths: the keys stay where the thumb is while the value changes.
   auto* linhaQuantidade = new TUnimContainerPanel(this, "pnQuantidade");
-  linhaQuantidade->Columns(5);
+  linhaQuantidade->Horizontal(true);
   UnimImage1 = new TUnimImage(linhaQuantidade, "UnimImage1");
-  UnimImage1->Url("/files/screens/menos.png");
-  UnimImage1->Size(24, 24);
+  UnimImage1->Url("/files/screens/menos.svg");
+  UnimImage1->Size(48, 48);
   UnimImage1->OnClick = [this] { UnimImage1Click(); };
   edtQuant = new TUnimEdit(linhaQuantidade, "edtQuant");
   edtQuant->Text("1");
   edtQuant->ReadOnly(true);
   edtQuant->InputType(itNumber);
+  edtQuant->Width(56);
   UnimImage2 = new TUnimImage(linhaQuantidade, "UnimImage2");
-  UnimImage2->Url("/files/screens/mais.png");
-  UnimImage2->Size(24, 24);
+  UnimImage2->Url("/files/screens/mais.svg");
+  UnimImage2->Size(48, 48);
   UnimImage2->OnClick = [this] { UnimImage2Click(); };
   UnimLabel2 = new TUnimLabel(linhaQuantidade, "UnimLabel2");
   UnimLabel2->Caption("Total:");
   UnimLabel2->Alignment(taRightJustify);
+  UnimLabel2->Width(48);
   edtValor = new TUnimButton(linhaQuantidade, "edtValor");
 
   auto* botoes = new TUnimContainerPanel(this, "pnBotoes");

@@ -15,6 +15,7 @@ void TUnimControl::Visible(bool visible) { Set(visible_, visible); }
 void TUnimControl::Enabled(bool enabled) { Set(enabled_, enabled); }
 void TUnimControl::Align(TAlign align) { Set(align_, align); }
 void TUnimControl::ColumnSpan(int columns) { Set(columnSpan_, columns); }
+void TUnimControl::Width(int pixels) { Set(width_, pixels); }
 
 bool TUnimControl::Reachable() const {
   if (!visible_ || !enabled_) return false;
@@ -33,6 +34,7 @@ void TUnimControl::Render(nlohmann::json& out) {
   out["enabled"] = enabled_;
   if (align_ != alNone) out["align"] = aligns[align_];
   if (columnSpan_ != 1) out["span"] = columnSpan_;
+  if (width_ != 0) out["width"] = width_;
 }
 
 void TUnimControl::ApplyValue(const nlohmann::json&) {}

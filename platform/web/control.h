@@ -4,12 +4,19 @@
 // container after the controls made before it. Setters mark the control
 // changed; the renderer sends changed controls with the next answer.
 #include <nlohmann/json_fwd.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TUnimForm;
 class TUnimControl;
+
+// Thrown by HandleEvent for an event that must not run (it was aimed at what
+// the browser no longer shows): the event is refused, no error is shown.
+struct EventRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 // Where a control sits in its container: in the flow, filling the rest, or at the bottom.
@@ -53,6 +60,8 @@ class TUnimControl {
   void Align(TAlign align);
   // Columns of a grid-laid panel that this control spans (the wide "0" key).
   void ColumnSpan(int columns);
+  // Fixed width in CSS pixels in a horizontal panel; 0 shares what is left.
+  void Width(int pixels);
 
   // Visible and enabled, and so is every container above it.
   virtual bool Reachable() const;
@@ -64,7 +73,8 @@ class TUnimControl {
   void Rendered() { changed_ = false; }
   // A value the browser reports (typed text, picked tab). Ignored by default.
   virtual void ApplyValue(const nlohmann::json& value);
-  // Runs the handler of a browser event; false when the control has no such event.
+  // Runs the handler of a browser event; false when the control has no such
+  // event. May throw EventRefused.
   virtual bool HandleEvent(std::string_view event, const nlohmann::json& args);
 
  protected:
@@ -86,5 +96,6 @@ class TUnimControl {
   bool enabled_ = true;
   TAlign align_ = alNone;
   int columnSpan_ = 1;
+  int width_ = 0;
   bool changed_ = true;
 };

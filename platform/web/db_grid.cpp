@@ -1,5 +1,6 @@
 #include "platform/web/db_grid.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -74,14 +75,28 @@ void TUnimDBGrid::Render(nlohmann::json& out) {
   const bool editing = query_ && (query_->State() == TDataSetState::Insert ||
                                   query_->State() == TDataSetState::Edit);
   if (!editing) {
-    out["rows"] = Rows();
+    nlohmann::json rows = Rows();
+    const std::size_t hash = std::hash<std::string>{}(
+        rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (rendering_ == 0 || hash != rowsHash_) {
+      ++rendering_;
+      rowsHash_ = hash;
+    }
+    out["rows"] = std::move(rows);
     out["current"] = query_ ? query_->RecNo() : 0;
+    shownGeneration_ = query_ ? query_->Generation() : 0;
   }
+  out["rendering"] = rendering_;
   if (query_) renderedGeneration_ = query_->Generation();
 }
 
 bool TUnimDBGrid::HandleEvent(std::string_view event, const nlohmann::json& args) {
   if (event != "click") return false;
+  // A tap on rows no longer shown would land on another row: it does nothing.
+  const auto rendering = args.find("rendering");
+  if (rendering == args.end() || !rendering->is_number_integer() ||
+      rendering->get<int>() != rendering_ || !query_ || query_->Generation() != shownGeneration_)
+    throw EventRefused("A lista mudou antes do toque.");
   if (!query_ || query_->State() != TDataSetState::Browse || !args.contains("row") ||
       !args["row"].is_number_integer())
     throw std::invalid_argument("Linha inexistente.");

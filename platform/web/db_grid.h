@@ -1,6 +1,10 @@
 #pragma once
 // Grids bound to a query: every row at once, one cell per column. A tap on a
-// row makes it the query's current row, then OnClick runs. A picture column
+// row makes it the query's current row, then OnClick runs. The rows sent are
+// numbered, a new number whenever they differ from those sent before (not when
+// only the current row moves); a tap names the number of the rows it was made
+// on and is dropped when the grid has shown other rows since, or its query has
+// changed since it was shown. A picture column
 // shows a blob field's picture through its own URL of the session. The query
 // must outlive the screen. TUnimDBListGrid is the same as a plain list.
 #include <cstdint>
@@ -50,6 +54,9 @@ class TUnimDBGrid : public TUnimControl {
   bool striped_ = false;
   std::string cssClass_;
   uint64_t renderedGeneration_ = 0;
+  int rendering_ = 0;             // the number of the rows the browser shows
+  std::size_t rowsHash_ = 0;      // ... and their fingerprint
+  uint64_t shownGeneration_ = 0;  // the query as those rows showed it
 };
 
 class TUnimDBListGrid : public TUnimDBGrid {

@@ -53,6 +53,9 @@ bool ApplyValues(TUniSession& session, const json& values) {
 // Runs the event; the framework's refusal text when it may not run.
 std::string Run(TUniSession& session, const json& event) {
   if (event.contains("box")) {
+    // What was typed before the box showed: the browser still shows it. The
+    // box is taken whatever happens here, as the browser has closed it.
+    ApplyValues(session, event.value("values", json()));
     const std::optional<int> id = Integer(event["box"]);
     const auto& open = session.Boxes().Open();
     auto box = std::find_if(open.begin(), open.end(),
@@ -70,6 +73,9 @@ std::string Run(TUniSession& session, const json& event) {
     return {};
   }
 
+  // A box is modal: a tap sent before it showed was aimed at a screen whose
+  // answer the waiter had not seen.
+  if (!session.Boxes().Open().empty()) return "Uma caixa de mensagem está aberta.";
   TUnimForm* form = OpenForm(session, event.value("form", json()));
   if (!form) return "A tela não está aberta.";
   const std::string name = Text(event, "control");
@@ -89,7 +95,11 @@ std::string Run(TUniSession& session, const json& event) {
   const json& args = event.contains("args") ? event["args"] : noArgs;
   std::string refused;
   RunGuarded(session, form->Id(), [&] {
-    if (!control->HandleEvent(kind, args)) refused = "Evento desconhecido.";
+    try {
+      if (!control->HandleEvent(kind, args)) refused = "Evento desconhecido.";
+    } catch (const EventRefused& e) {
+      refused = e.what();
+    }
   });
   return refused;
 }

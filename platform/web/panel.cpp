@@ -5,4 +5,5 @@
 void TUnimPanel::Render(nlohmann::json& out) {
   TUnimControl::Render(out);
   out["columns"] = columns_;
+  out["horizontal"] = horizontal_;
 }

@@ -16,6 +16,7 @@ void TUniSession::RenewSessionId() {
   list_.Rekey(id_, fresh);
   id_ = std::move(fresh);
   idRenewed_ = true;
+  idRenewedAt_ = sequence_ + 1;
 }
 
 TUniGUIMainModule& TUniSession::MainModule() {

@@ -28,9 +28,11 @@ class TUniSession {
 
   const std::string& Id() const { return id_; }
   // Gives the session a new id (after a sign-in: no session fixation); the
-  // browser gets it with the answer to the current request.
+  // browser gets it with the answer to the current event. Should that answer
+  // be lost, the old id briefly serves its resend, and nothing else.
   void RenewSessionId();
   bool IdRenewed() const { return idRenewed_; }
+  int IdRenewedAt() const { return idRenewedAt_; }  // the event's number; 0: never
   void IdSent() { idRenewed_ = false; }
 
   // The session data module; throws std::logic_error when none is registered.
@@ -79,6 +81,7 @@ class TUniSession {
   SessionList& list_;
   std::string id_;
   bool idRenewed_ = false;
+  int idRenewedAt_ = 0;
   std::unique_ptr<TUniGUIMainModule> module_;
   FormStack forms_;
   BoxQueue boxes_;

@@ -90,9 +90,19 @@ void SessionList::Rekey(const std::string& oldId, const std::string& newId) {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(oldId);
   if (it == sessions_.end()) return;  // still being created: filed under its new id
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(renewed_, [&](const auto& r) { return r.second.until <= now; });
+  renewed_[oldId] = {it->second, now + std::chrono::milliseconds(settings_.renewedIdReplayMs)};
   auto session = std::move(it->second);
   sessions_.erase(it);
   sessions_.emplace(newId, std::move(session));
+}
+
+std::shared_ptr<TUniSession> SessionList::FindRenewed(const std::string& oldId) const {
+  std::lock_guard lock(mutex_);
+  auto it = renewed_.find(oldId);
+  if (it == renewed_.end() || it->second.until <= std::chrono::steady_clock::now()) return nullptr;
+  return it->second.session.lock();
 }
 
 void SessionList::Remove(TUniSession& session) {

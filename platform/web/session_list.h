@@ -3,6 +3,7 @@
 // ones. The list's own lock is held only for lookups and changes of the map,
 // never while a session is created or its handlers run; the lock order is
 // session lock, then list lock.
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -33,8 +34,11 @@ class SessionList {
   std::shared_ptr<TUniSession> Create();
   std::size_t Count() const;
 
-  // Session lock of the session held.
+  // Session lock of the session held. The old id is kept for the replay
+  // period, for FindRenewed only.
   void Rekey(const std::string& oldId, const std::string& newId);
+  // The live session that gave up this id within the replay period, or nullptr.
+  std::shared_ptr<TUniSession> FindRenewed(const std::string& oldId) const;
 
   void StartManager();
   void StopManager();
@@ -60,6 +64,11 @@ class SessionList {
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<TUniSession>, std::less<>> sessions_;
   int creating_ = 0;
+  struct Renewed {
+    std::weak_ptr<TUniSession> session;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::map<std::string, Renewed, std::less<>> renewed_;  // given-up ids
 
   std::mutex managerMutex_;
   std::condition_variable managerWake_;

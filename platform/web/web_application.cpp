@@ -142,7 +142,7 @@ HttpResponse WebApplication::State(const HttpRequest& request) {
 
 HttpResponse WebApplication::Event(const HttpRequest& request) {
   auto session = SessionOf(request, true);
-  if (!session) return Expired();
+  if (!session) return ReplayUnderOldId(request);
   TSessionLock lock(*session);
   if (session->Ended()) return Expired();
   EventAnswer answer = HandleEvent(*session, request.body);
@@ -152,6 +152,25 @@ HttpResponse WebApplication::Event(const HttpRequest& request) {
     response.headers.emplace_back("Set-Cookie", Cookie(session->Id()));
     session->IdSent();
   }
+  return response;
+}
+
+// The sign-in's answer carried the new id; when it was lost, the browser sends
+// that event again under the old id, and gets the stored answer once more.
+HttpResponse WebApplication::ReplayUnderOldId(const HttpRequest& request) {
+  const std::string id = request.Cookie(kSessionCookie);
+  if (!LooksLikeSessionId(id) || request.Header(kSessionHeader) != id) return Expired();
+  auto session = sessions_.FindRenewed(id);
+  if (!session) return Expired();
+  TSessionLock lock(*session);
+  const nlohmann::json event = nlohmann::json::parse(request.body, nullptr, false);
+  const int renewedAt = session->IdRenewedAt();
+  if (session->Ended() || !event.is_object() || event.value("seq", nlohmann::json()) != renewedAt ||
+      session->Sequence() != renewedAt)
+    return Expired();
+  session->Touch();
+  HttpResponse response = HttpResponse::Json(200, session->LastAnswer());
+  response.headers.emplace_back("Set-Cookie", Cookie(session->Id()));
   return response;
 }
 

@@ -35,6 +35,7 @@ class WebApplication {
   HttpResponse Page(const HttpRequest& request);
   HttpResponse State(const HttpRequest& request);
   HttpResponse Event(const HttpRequest& request);
+  HttpResponse ReplayUnderOldId(const HttpRequest& request);
   HttpResponse Picture(const HttpRequest& request, std::string_view key);
   HttpResponse File(std::string_view path);
   // The live session that the cookie (and, when asked, the header) names.

@@ -22,6 +22,8 @@ struct WebSettings {
   std::size_t maxBodyBytes = 64 * 1024;
   int keepAliveIdleMs = 30000;    // a kept-alive connection idle longer is closed
   int requestDeadlineMs = 10000;  // a request's headers and body arrive within this
+  // How long an id given up at sign-in still gets the answer of that very event.
+  int renewedIdReplayMs = 60000;
   bool logRequests = true;
 
   // TRAMONDA_PORT, TRAMONDA_SESSION_TIMEOUT_MS, TRAMONDA_SESSION_MANAGER_MS,

@@ -45,16 +45,16 @@ function stopServer(server) {
   });
 }
 
-// Debian's Chromium, headless, on a phone-sized page; no traffic of its own
-// (the machine's closed network refuses it).
-function launchChromium(profile) {
-  return chromium.launchPersistentContext(profile, {
+// Debian's Chromium, headless, on a phone-sized page (options may name
+// another phone); no traffic of its own (the machine's closed network refuses it).
+function launchChromium(profile, options = {}) {
+  return chromium.launchPersistentContext(profile, Object.assign({
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
            '--disable-component-update', '--disable-sync', '--no-first-run'],
     viewport: {width: 390, height: 844},
-  });
+  }, options));
 }
 
 // The gestures of a waiter on the page.
@@ -88,9 +88,10 @@ function waiter(page) {
 }
 
 // Runs test({page, port, database, errors, ...gestures}) against a fresh server
-// and page; cleans everything up; exits the process with 1 on a failure.
-// Usage of a test script: node <script> <tramonda binary> <tramonda-createdb binary>
-function run(name, test) {
+// and page (browser: options of launchChromium); cleans everything up; exits
+// the process with 1 on a failure.
+// Usage of a test script: node <script> <tramonda binary> <tramonda-createdb binary> [...]
+function run(name, test, browser = {}) {
   (async () => {
     const [binary, createdb] = process.argv.slice(2);
     const {root, database} = prepareFolder(createdb);
@@ -100,7 +101,7 @@ function run(name, test) {
     try {
       const started = await startServer(binary, path.join(root, 'run'));
       server = started.server;
-      context = await launchChromium(profile);
+      context = await launchChromium(profile, browser);
       const page = context.pages()[0] || await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));

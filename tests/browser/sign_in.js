@@ -16,7 +16,8 @@ run('sign-in', async ({page, screen, message, signIn}) => {
   await page.getByRole('button', {name: 'Entrar'}).click();
   const menu = screen('MainmForm');
   await menu.getByRole('heading', {name: 'Restaurante Ostrelo Centro'}).waitFor();
-  assert.ok(await menu.getByRole('button', {name: 'Garçom: ANA'}).isVisible());
+  // The waiter's name only shows: a display, not a button.
+  assert.ok(await menu.locator('output[data-name="UnimButtonGarcom"]', {hasText: 'Garçom: ANA'}).isVisible());
   for (const caption of ['Clientes', 'Abrir Mesas', 'Pedidos', 'Extratos', 'Mesas Abertas'])
     assert.ok(await menu.getByRole('button', {name: caption, exact: true}).isVisible(), caption);
 });

@@ -2,6 +2,8 @@
 #include <gd.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
 #include "platform/web/picture_cache.h"
@@ -13,6 +15,8 @@
 #include "tests/web/test_screens.h"
 
 namespace {
+
+using nlohmann::json;
 
 using Image = std::unique_ptr<gdImage, decltype(&gdImageDestroy)>;
 
@@ -199,12 +203,63 @@ TEST_F(DataControlsTest, ATappedRowBecomesTheCurrentRowBeforeTheHandler) {
     EXPECT_EQ(b.Caption("lblLinha"), b.GridRows("grdItens")[row][1]);
     EXPECT_EQ(b.Caption("edtNome"), b.GridRows("grdItens")[row][1]);
   }
-  const HttpResponse beyond = b.SendEvent({{"form", b.ScreenId("TestData")},
-                                           {"control", "grdItens"},
-                                           {"event", "click"},
-                                           {"args", {{"row", 9}}}});
+  const HttpResponse beyond =
+      b.SendEvent({{"form", b.ScreenId("TestData")},
+                   {"control", "grdItens"},
+                   {"event", "click"},
+                   {"args", {{"row", 9}, {"rendering", b.Control("grdItens")["rendering"]}}}});
   EXPECT_EQ(beyond.status, 200);
   EXPECT_EQ(b.Message(), "Linha inexistente.");
+}
+
+TEST_F(DataControlsTest, ATapOnRowsThatChangedSinceTheyWereShownRunsNothing) {
+  const struct {
+    const char* change;
+    std::function<void(TestBrowser&)> make;
+    std::vector<std::string> rowsAfter;  // NOME of each row
+  } cases[] = {
+      // the removal last: it changes the table for the cases after it
+      {"nothing at all", [](TestBrowser&) {}, {"Água", "Café", "Pão", "Suco", "Chá", "Gelo"}},
+      {"another row tapped",
+       [](TestBrowser& b) { b.TapRow("grdItens", 4); },
+       {"Água", "Café", "Pão", "Suco", "Chá", "Gelo"}},
+      {"a search answered", [](TestBrowser& b) { b.Type("edtBusca", "Ch"); }, {"Chá"}},
+      {"a row removed",
+       [](TestBrowser& b) {
+         b.TapRow("grdItens", 0);
+         b.Tap("Remover");
+       },
+       {"Café", "Pão", "Suco", "Chá", "Gelo"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    TestBrowser b(*app_);
+    ShowItems(b);
+    const json shown = b.Control("grdItens");  // the rows the waiter taps on
+    c.make(b);
+    const std::string before = b.Caption("lblLinha");
+    const int currentBefore = b.CurrentRow("grdItens");
+    const HttpResponse r = b.SendEvent({{"form", b.ScreenId("TestData")},
+                                        {"control", "grdItens"},
+                                        {"event", "click"},
+                                        {"args", {{"row", 3}, {"rendering", shown["rendering"]}}}});
+    ASSERT_EQ(r.status, 200);
+    std::vector<std::string> names;
+    for (const auto& row : b.GridRows("grdItens")) names.push_back(row[1]);
+    EXPECT_EQ(names, c.rowsAfter);
+    if (names.size() == shown["rows"].size()) {  // the same rows: the tap counts
+      EXPECT_FALSE(json::parse(r.body).contains("refused"));
+      EXPECT_EQ(b.Caption("lblLinha"), "Pão");
+      EXPECT_EQ(b.CurrentRow("grdItens"), 2);
+      continue;
+    }
+    EXPECT_TRUE(json::parse(r.body).contains("refused"));
+    EXPECT_EQ(b.Message(), "");
+    EXPECT_EQ(b.Caption("lblLinha"), before);
+    EXPECT_EQ(b.CurrentRow("grdItens"), currentBefore);
+    b.TapRow("grdItens", 0);  // the list as shown now takes taps
+    EXPECT_EQ(b.Caption("lblLinha"), names[0]);
+  }
 }
 
 TEST_F(DataControlsTest, ADataAwareEntryWritesIntoTheCurrentRowAsTyped) {

@@ -62,7 +62,8 @@ TEST_F(HttpTest, FilesAreServedFromTheResourcesOnlyAndMissingPicturesAre404) {
     int status;
   } cases[] = {
       {"/files/loading/nao-existe.gif", 404},
-      {"/loading/11.gif", 404},
+      {"/loading/11.gif", 200},  // the pictures the style sheet names
+      {"/files/loading/03.gif", 200},
       {"/files/../tramonda.js", 404},
       {"/files/%2e%2e/tramonda.js", 404},
       {"/m/files/..%2F..%2FCMakeLists.txt", 404},

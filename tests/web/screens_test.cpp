@@ -92,8 +92,7 @@ TEST_F(ScreensTest, AQuestionAnswersThroughItsCallbackInALaterRequest) {
 
 TEST_F(ScreensTest, AnAnswerForAClosedScreenRunsNothing) {
   b_.Tap("Menu");
-  b_.Tap("Perguntar");
-  b_.SendEvent({{"form", b_.ScreenId("TestMenu")}, {"control", ""}, {"event", "close"}});
+  b_.Tap("Sair perguntando");
   EXPECT_EQ(b_.Screens(), std::vector<std::string>{"TestLogin"});
   b_.Answer(true);  // the callback would touch the discarded screen
   EXPECT_EQ(b_.Message(), "");
@@ -149,9 +148,9 @@ TEST_F(ScreensTest, APasswordIsKeptByTheServerButNeverSentBack) {
 TEST_F(ScreensTest, BoxesNobodyAnswersAreBoundedTheOldestGivingWay) {
   b_.Tap("Menu");
   const int menu = b_.ScreenId("TestMenu");
-  for (int i = 0; i < 30; ++i)  // two boxes each, none answered
-    ASSERT_EQ(b_.SendEvent({{"form", menu}, {"control", "btDuas"}, {"event", "click"}}).status,
-              200);
+  // Sixty boxes from one handler: while a box is open no other tap runs.
+  ASSERT_EQ(b_.SendEvent({{"form", menu}, {"control", "btSessenta"}, {"event", "click"}}).status,
+            200);
   const json boxes = json::parse(b_.Get("/m/state").body)["boxes"];
   ASSERT_EQ(boxes.size(), BoxQueue::kMaxOpen);
   EXPECT_EQ(boxes.back()["id"], 60);
@@ -243,6 +242,117 @@ TEST_F(ScreensTest, EventsNeedTheSessionIdInTheirHeaderToo) {
   r.headers.emplace_back(kSessionHeader, "0123456789abcdef0123456789abcdef");
   EXPECT_EQ(app_.Handle(r).status, 410);
   EXPECT_EQ(b_.Screens(), std::vector<std::string>{"TestLogin"});
+}
+
+TEST_F(ScreensTest, WhileABoxIsOpenOnlyItsAnswerRuns) {
+  b_.Tap("Menu");
+  const int menu = b_.ScreenId("TestMenu");
+  const json tap7 = {{"form", menu}, {"control", "bt7"}, {"event", "click"}};
+  const json close = {{"form", menu}, {"control", ""}, {"event", "close"}};
+  const struct {
+    const char* opener;
+    json queued;  // sent before the browser saw the box
+  } cases[] = {{"Duas", tap7}, {"Perguntar", tap7}, {"Duas", close}, {"Perguntar", close}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.opener) + " " + c.queued.dump());
+    const std::string shown = b_.Caption("lblMostrada");
+    b_.Tap(c.opener);
+    const size_t boxes = b_.Messages().size();
+    const HttpResponse r = b_.SendEvent(c.queued);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_TRUE(json::parse(r.body).contains("refused"));
+    EXPECT_EQ(b_.Caption("lblMostrada"), shown);
+    EXPECT_EQ(b_.TopScreen(), "TestMenu");
+    EXPECT_EQ(b_.Messages().size(), boxes);  // no error box on top of it
+    if (c.opener == std::string("Perguntar"))
+      b_.Answer(true);
+    else
+      while (!b_.Message().empty()) b_.DismissMessage();
+  }
+  b_.SendEvent(tap7);  // with no box open, taps run again
+  EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 17");
+}
+
+TEST_F(ScreensTest, TextTypedBeforeABoxShowedTravelsWithItsAnswer) {
+  b_.Tap("Menu");
+  b_.Tap("Modal");
+  const int dialog = b_.ScreenId("TestDialog");
+  const json shown =
+      json::parse(b_.SendEvent({{"form", dialog}, {"control", "btAlvo"}, {"event", "click"}}).body);
+  ASSERT_EQ(shown["boxes"].size(), 1u);
+  const json typed = {{"form", dialog}, {"control", "edtBusca"}, {"value", "sopa"}};
+  const HttpResponse r =
+      b_.SendEvent({{"box", shown["boxes"][0]["id"]}, {"result", 1}, {"values", {typed}}});
+  ASSERT_EQ(r.status, 200);
+  EXPECT_FALSE(json::parse(r.body).contains("refused"));
+  TSessionLock lock(*app_.Sessions().Find(b_.SessionId()));
+  EXPECT_EQ(SessionForm<TTestDialog>().edtBusca->Text(), "SOPA");
+  EXPECT_TRUE(UniSession().Boxes().Open().empty());
+}
+
+// The answer to "Entrar" carries the new id; when it is lost, the browser
+// sends the same event again under the old one.
+TEST(SignInReplay, TheOldIdServesTheResendOfThatEventOnlyAndBriefly) {
+  enum Then { kNothing, kAnotherEvent };
+  const struct {
+    const char* why;
+    int replayMs;
+    Then then;
+    int seqOffset;  // the resent event's number against the sign-in's
+    const char* path;
+    int status;
+  } cases[] = {
+      {"the resend of the sign-in", 60000, kNothing, 0, "/m/event", 200},
+      {"another event", 60000, kNothing, 1, "/m/event", 410},
+      {"an earlier event", 60000, kNothing, -1, "/m/event", 410},
+      {"the page's state", 60000, kNothing, 0, "/m/state", 410},
+      {"after the new id served more", 60000, kAnotherEvent, 0, "/m/event", 410},
+      {"after the replay period", 0, kNothing, 0, "/m/event", 410},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    WebSettings settings = TestSettings();
+    settings.renewedIdReplayMs = c.replayMs;
+    WebApplication app(settings, TestRegistrations());
+    TestBrowser b(app);
+    b.Tap("Menu");
+    b.Tap("Fechar");
+    const std::string oldId = b.SessionId();
+    const json entrar = {{"seq", 3},
+                         {"form", b.ScreenId("TestLogin")},
+                         {"control", "btEntrar"},
+                         {"event", "click"},
+                         {"values", json::array()}};
+    const HttpResponse first = b.SendEvent(entrar);
+    ASSERT_EQ(first.status, 200);
+    const std::string newId = b.SessionId();
+    ASSERT_NE(newId, oldId);
+    if (c.then == kAnotherEvent) {
+      b.DismissMessage();
+      b.Tap("Menu");
+    }
+
+    HttpRequest resend;
+    resend.method = c.path == std::string("/m/event") ? "POST" : "GET";
+    resend.target = c.path;
+    resend.headers = {{"Cookie", std::string(kSessionCookie) + "=" + oldId},
+                      {kSessionHeader, oldId}};
+    json body = entrar;
+    body["seq"] = 3 + c.seqOffset;
+    resend.body = body.dump();
+    const HttpResponse r = app.Handle(resend);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 200) {
+      EXPECT_EQ(r.body, first.body);  // the stored answer: nothing ran twice
+      EXPECT_EQ(json::parse(r.body)["sid"], newId);
+      EXPECT_NE(r.Header("Set-Cookie").find(newId), std::string_view::npos);
+    }
+    auto session = app.Sessions().Find(newId);
+    ASSERT_NE(session, nullptr);  // the signed-in session goes on under its new id
+    EXPECT_EQ(app.Sessions().Find(oldId), nullptr);
+    TSessionLock lock(*session);
+    EXPECT_EQ(session->Boxes().Open().size(), c.then == kAnotherEvent ? 0u : 1u);
+  }
 }
 
 TEST_F(ScreensTest, SignInRenewsTheSessionIdAndTheOldOneIsWorthNothing) {

@@ -83,11 +83,22 @@ TTestMenu::TTestMenu(TUniSession& session) : TUnimForm(session) {
     MessageDlg("Confirma?", mtConfirmation, {mbYes, mbNo},
                [this](int result) { lblResposta->Caption(result == mrYes ? "sim" : "não"); });
   };
+  btSairPerguntando = new TUnimButton(this, "btSairPerguntando");
+  btSairPerguntando->Caption("Sair perguntando");
+  btSairPerguntando->OnClick = [this] {
+    btPerguntar->OnClick();
+    Close();
+  };
   btDuas = new TUnimButton(this, "btDuas");
   btDuas->Caption("Duas");
   btDuas->OnClick = [] {
     ShowMessage("Primeira");
     ShowMessage("Linha 1\r\nLinha 2");
+  };
+  btSessenta = new TUnimButton(this, "btSessenta");
+  btSessenta->Caption("Sessenta");
+  btSessenta->OnClick = [] {
+    for (int i = 1; i <= 60; ++i) ShowMessage("Mensagem " + std::to_string(i));
   };
   btDados = new TUnimButton(this, "btDados");
   btDados->Caption("Dados");
@@ -163,6 +174,25 @@ TTestData::TTestData(TUniSession& session) : TUnimForm(session) {
   btGravar->Caption("Gravar");
   btGravar->OnClick = [itens] {
     itens->Post();
+    itens->Close();
+    itens->Open();
+  };
+  edtBusca = new TUnimEdit(this, "edtBusca");
+  edtBusca->OnChange = [this, itens] {
+    itens->Close();
+    itens->SQL(
+        "select * from itens where nome like '%' || cast(:texto as varchar(8191)) || '%'"
+        " order by codigo");
+    itens->ParamByName("texto").AsString(edtBusca->Text());
+    itens->Open();
+  };
+  btRemover = new TUnimButton(this, "btRemover");
+  btRemover->Caption("Remover");
+  btRemover->OnClick = [itens] {
+    TFDQuery remove(*TestModule().Conexao, "remove");
+    remove.SQL("delete from itens where codigo = :codigo");
+    remove.ParamByName("codigo").AsInteger(itens->FieldByName("CODIGO").AsInteger());
+    remove.ExecSQL();
     itens->Close();
     itens->Open();
   };

@@ -50,13 +50,15 @@ class TTestMenu : public TUnimForm {
   int shows = 0;
   TUnimLabel* lblMostrada;
   TUnimLabel* lblResposta;
-  TUnimButton* btModal;      // "Modal": the dialog, modally
-  TUnimButton* btDeNovo;     // "De novo": Show() while open
-  TUnimButton* btFechar;     // "Fechar": Close()
-  TUnimButton* btPerguntar;  // "Perguntar": Yes/No into lblResposta
-  TUnimButton* btDuas;       // "Duas": two messages in order
-  TUnimButton* btDados;      // "Dados": the data screen
-  TUnimPanel* pnTeclado;     // a keypad of three columns
+  TUnimButton* btModal;            // "Modal": the dialog, modally
+  TUnimButton* btDeNovo;           // "De novo": Show() while open
+  TUnimButton* btFechar;           // "Fechar": Close()
+  TUnimButton* btPerguntar;        // "Perguntar": Yes/No into lblResposta
+  TUnimButton* btSairPerguntando;  // "Sair perguntando": the same, then Close()
+  TUnimButton* btDuas;             // "Duas": two messages in order
+  TUnimButton* btSessenta;         // "Sessenta": sixty messages
+  TUnimButton* btDados;            // "Dados": the data screen
+  TUnimPanel* pnTeclado;           // a keypad of three columns
   TUnimButton* bt7;
 };
 
@@ -86,6 +88,8 @@ class TTestData : public TUnimForm {
   TUnimDBEdit* edtNome;    // NOME of the current row
   TUnimButton* btInserir;  // "Inserir"
   TUnimButton* btGravar;   // "Gravar"
+  TUnimEdit* edtBusca;     // on change: the items whose NOME holds the text
+  TUnimButton* btRemover;  // "Remover": deletes the current row and lists the rest
 };
 
 // The tests' registrations (sign-in TTestLogin, module TTestMainModule).

@@ -242,7 +242,7 @@ void TestBrowser::TapRow(std::string_view grid, int index) {
   if (!Reachable(a)) Fail(std::string(grid) + " is hidden or disabled");
   if (index < 0 || index >= static_cast<int>(c.value("rows", json::array()).size()))
     Fail(std::string(grid) + " has no row " + std::to_string(index));
-  Event(a, "click", {{"row", index + 1}});
+  Event(a, "click", {{"row", index + 1}, {"rendering", c["rendering"]}});
 }
 
 void TestBrowser::TapClose() {
