@@ -100,7 +100,7 @@
     if (event.box !== undefined) return true;
     if (boxes.length) return false;
     const form = forms.get(event.form);
-    if (!form || !stack.includes(event.form)) return false;
+    if (!form || stack[stack.length - 1] !== event.form) return false;  // covered meanwhile
     if (!event.control) return true;
     let c = form.controls.get(event.control);
     if (!c) return false;

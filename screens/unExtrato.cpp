@@ -5,8 +5,6 @@
 
 #include "platform/data/database_error.h"
 #include "platform/rtl/format_float.h"
-#include "platform/web/form_stack.h"
-#include "platform/web/session.h"
 #include "screens/GravarItemPedido.h"
 #include "screens/Mainm.h"
 #include "screens/unMenuPedidos.h"
@@ -16,10 +14,6 @@
 
 namespace {
 const char* const kProdutoInativo = "ERRO - Produto inativo ou inexistente!";
-
-// A tap on the statement while another screen stands over it was made before
-// that screen came (a second tap of the same button): it starts nothing again.
-bool EmVista(TUnimForm& form) { return form.Session().Forms().Top() == &form; }
 }  // namespace
 
 TfrmExtrato& frmExtrato() { return SessionForm<TfrmExtrato>(); }
@@ -154,7 +148,6 @@ void TfrmExtrato::ReImprimirResposta(int resposta, const std::string& mesa, int 
 // row is written all or nothing: a failure leaves none, and a review already
 // shown is read again so it does not list it.
 void TfrmExtrato::btVenderClick() {
-  if (!EmVista(*this)) return;
   TUniMainModule& dm = UniMainModule();
   TFDQuery& extrato = *dm.qryExtrato;
   bool revisaoMostrada = false;
@@ -213,7 +206,6 @@ void TfrmExtrato::btVenderClick() {
 }
 
 void TfrmExtrato::BtNovavendaClick() {
-  if (!EmVista(*this)) return;
   TUniMainModule& dm = UniMainModule();
   const std::string mesa = dm.qryExtrato->FieldByName("MESA").AsString();
   dm.iOrigem = "PEDIDOS";

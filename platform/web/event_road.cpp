@@ -78,6 +78,9 @@ std::string Run(TUniSession& session, const json& event) {
   if (!session.Boxes().Open().empty()) return "Uma caixa de mensagem está aberta.";
   TUnimForm* form = OpenForm(session, event.value("form", json()));
   if (!form) return "A tela não está aberta.";
+  // Screens are full-screen layers: a tap on one that another now covers was
+  // made before that one came (a second tap of the button that opened it).
+  if (session.Forms().Top() != form) return "A tela está coberta por outra.";
   const std::string name = Text(event, "control");
   const std::string kind = Text(event, "event");
   if (name.empty()) {  // the title bar's close button: no handler of the screen runs

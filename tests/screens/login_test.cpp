@@ -266,6 +266,7 @@ TEST_F(MainMenuTest, OnlyMesasAbertasClearsTheChosenClient) {
     EXPECT_EQ(dm.iOrigem, "EXTRATO");
     EXPECT_EQ(dm.iCodCliente, 3);
   });
+  b.TapClose();  // back to the menu from the keypad
   choose();
   b.Tap("MainmForm.UnimButton5");  // Mesas Abertas
   WithModule(b, [](TUniMainModule& dm) {

@@ -43,7 +43,8 @@ TEST_F(ScreensTest, ShowModalOfAShownScreenDoesNothing) {
   b_.Tap("Modal");
   b_.Tap("Modal de novo");
   EXPECT_EQ(b_.Screens(), (std::vector<std::string>{"TestLogin", "TestMenu", "TestDialog"}));
-  b_.Tap("TestMenu.btModal");  // an event for a screen under the top one still runs
+  // A tap on the screen beneath, sent before the dialog came, runs nothing.
+  EXPECT_THROW(b_.Tap("TestMenu.btModal"), std::runtime_error);
   TSessionLock lock(*app_.Sessions().Find(b_.SessionId()));
   EXPECT_EQ(SessionForm<TTestDialog>().shows, 1);
 }
