@@ -134,4 +134,55 @@ TEST_F(DatabaseOutageTest, AnOutageBetweenShowingTheReviewAndConfirmingLosesNoth
   ExpectBookedOnce(b);
 }
 
+TEST_F(DatabaseOutageTest, AnItemEnteredDuringTheOutageIsNotSavedAndTheNextTapSavesItOnce) {
+  Exec(
+      "insert into cabespera (mesa, vendedor, terminal, totalvenda) values ('5', '001', 'WEB', 0)");
+  TestBrowser& b = SignedIn();
+  NoMenu(b, "5");
+  b.Tap("Todos Produtos");
+  const auto rows = b.GridRows("ListGrupos");
+  ASSERT_FALSE(rows.empty());
+  const std::string produto = rows[0][0];
+
+  Kill();
+  b.TapRow("ListGrupos", 0);
+  b.Tap("Confirmar");
+  EXPECT_NE(b.Message(), "Produto gravado com Sucesso!");
+  Resume();
+  EXPECT_EQ(Rows("mercesperawebtemp"), 0) << "a failure saves nothing";
+
+  // The waiter chooses the product again, as the screen asks, until it is saved.
+  for (int tap = 0; tap < 3 && Rows("mercesperawebtemp") == 0; ++tap) {
+    b.TapRow("ListGrupos", 0);
+    b.Tap("Confirmar");
+  }
+  EXPECT_EQ(b.Message(), "Produto gravado com Sucesso!");
+  EXPECT_EQ(Rows("mercesperawebtemp"), 1);
+  TFDQuery q(direct_, "item");
+  q.SQL("select item, cdmrc from mercesperawebtemp where mesa = '5'");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("ITEM").AsInteger(), 1);
+  EXPECT_EQ(q.FieldByName("CDMRC").AsString(), produto);
+}
+
+TEST_F(DatabaseOutageTest, ARepeatSaleDuringTheOutageWritesNothing) {
+  Exec(
+      "insert into cabespera (mesa, vendedor, terminal, totalvenda) values ('5', '001', 'WEB', 0)");
+  Exec(
+      "insert into mercespera (mesa, item, cdmrc, descrmerc, qtde, prvenda, desconto)"
+      " values ('5', 1, '101', 'X-BURGUER', 1, 18.9, 0)");
+  TestBrowser& b = SignedIn();
+  b.Tap("Extratos");
+  b.Tap("5");
+  b.Tap("Confirmar");
+  ASSERT_EQ(b.TopScreen(), "frmExtrato");
+
+  Kill();
+  b.Tap("Repetir Venda desse item");
+  EXPECT_EQ(b.Message(), "ERRO - Registro não Gravado!");
+  Resume();
+  EXPECT_EQ(Rows("mercesperawebtemp"), 0);
+  EXPECT_EQ(Rows("mercespera"), 1) << "the booked item is untouched";
+}
+
 }  // namespace
