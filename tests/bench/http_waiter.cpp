@@ -115,3 +115,22 @@ void HttpWaiter::Post(const json& event) {
   if (answer.contains("stack")) stack_ = answer["stack"].get<std::vector<int>>();
   for (const json& box : answer.value("boxes", json::array())) boxes_.push_back(box);
 }
+
+void HttpWaiter::ExpectMessage(const std::string& text) {
+  const std::vector<std::string> got = Messages();
+  if (got.size() != 1 || got[0] != text) BenchFailure("expected \"" + text + "\"");
+}
+
+void HttpWaiter::SignInAndOpenTable(const std::string& mesa) {
+  Type("edtUsuario", "001");
+  Type("edtLoja", "001");
+  Type("edtSenha", "123");
+  Tap("Entrar");
+  Tap("Abrir Mesas");
+  for (char digit : mesa) Tap(std::string(1, digit));
+  Tap("Confirmar");
+  ExpectMessage("Mesa Aberta com Sucesso!");
+  Tap("Pedidos");
+  for (char digit : mesa) Tap(std::string(1, digit));
+  Tap("Confirmar");
+}

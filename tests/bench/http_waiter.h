@@ -23,6 +23,12 @@ class HttpWaiter {
   // The open boxes' texts, closed.
   std::vector<std::string> Messages();
   std::string Top() const { return names_.at(stack_.back()); }
+  // The one open box must say `text` (closed); anything else stops the benchmark.
+  void ExpectMessage(const std::string& text);
+
+  // The road's first steps: the demo waiter ANA signs in, opens the table and
+  // reaches its group menu.
+  void SignInAndOpenTable(const std::string& mesa);
 
   // Milliseconds of each event but those sent from the sign-in screen.
   const std::vector<double>& EventMs() const { return eventMs_; }

@@ -38,30 +38,16 @@ constexpr int kRounds = 3;  // the tables 1 to 150: all the keypad takes
 
 double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void Expect(const std::vector<std::string>& got, const std::string& text) {
-  if (got.size() != 1 || got[0] != text) BenchFailure("expected \"" + text + "\"");
-}
-
 void RoadOverHttp(int port, int table) {
   const std::string mesa = std::to_string(table);
   HttpWaiter w(port);
-  w.Type("edtUsuario", "001");
-  w.Type("edtLoja", "001");
-  w.Type("edtSenha", "123");
-  w.Tap("Entrar");
-  w.Tap("Abrir Mesas");
-  for (char digit : mesa) w.Tap(std::string(1, digit));
-  w.Tap("Confirmar");
-  Expect(w.Messages(), "Mesa Aberta com Sucesso!");
-  w.Tap("Pedidos");
-  for (char digit : mesa) w.Tap(std::string(1, digit));
-  w.Tap("Confirmar");
+  w.SignInAndOpenTable(mesa);
   for (const auto& [group, product] :
        {std::pair{"LANCHES", "X-BURGUER"}, {"ADICIONAIS", "ADIC BACON"}}) {
     w.Tap(group);
     w.TapRow("ListGrupos", product);
     w.Tap("Confirmar");
-    Expect(w.Messages(), "Produto gravado com Sucesso!");
+    w.ExpectMessage("Produto gravado com Sucesso!");
     w.Tap("Fechar");
   }
   w.Tap("Finalizar Pedido");

@@ -211,7 +211,6 @@ int main(int argc, char** argv) {
   });
   const double roadSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - roadStart).count();
-  const Memory afterRoad = Measured();
 
   std::vector<std::unique_ptr<TFDConnection>> direct;
   const Memory beforeDirect = Measured();

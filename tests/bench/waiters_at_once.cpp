@@ -25,10 +25,6 @@ constexpr int kWaiters = 200;
 constexpr int kAloneRounds = 10;
 constexpr int kRowsPerOrder = 4;
 
-void Expect(const std::vector<std::string>& got, const std::string& text) {
-  if (got.size() != 1 || got[0] != text) BenchFailure("expected \"" + text + "\"");
-}
-
 // The table keypad takes numbers up to 150, compared as typed text: "7",
 // "07" and "007" are three tables.
 std::string Table(int n) { return n <= 150 ? std::to_string(n) : "0" + std::to_string(n - 150); }
@@ -37,17 +33,7 @@ std::string Table(int n) { return n <= 150 ? std::to_string(n) : "0" + std::to_s
 std::vector<double> Road(int port, const std::string& mesa, int& busyPages) {
   HttpWaiter w(port);
   busyPages = w.BusyPages();
-  w.Type("edtUsuario", "001");
-  w.Type("edtLoja", "001");
-  w.Type("edtSenha", "123");
-  w.Tap("Entrar");
-  w.Tap("Abrir Mesas");
-  for (char digit : mesa) w.Tap(std::string(1, digit));
-  w.Tap("Confirmar");
-  Expect(w.Messages(), "Mesa Aberta com Sucesso!");
-  w.Tap("Pedidos");
-  for (char digit : mesa) w.Tap(std::string(1, digit));
-  w.Tap("Confirmar");
+  w.SignInAndOpenTable(mesa);
   for (const auto& [group, product] : {std::pair{"LANCHES", "X-BURGUER"},
                                        {"ADICIONAIS", "ADIC BACON"},
                                        {"PORÇÕES", "BATATA FRITA"},
@@ -55,7 +41,7 @@ std::vector<double> Road(int port, const std::string& mesa, int& busyPages) {
     w.Tap(group);
     w.TapRow("ListGrupos", product);
     w.Tap("Confirmar");
-    Expect(w.Messages(), "Produto gravado com Sucesso!");
+    w.ExpectMessage("Produto gravado com Sucesso!");
     w.Tap("Fechar");
   }
   w.Tap("Finalizar Pedido");
