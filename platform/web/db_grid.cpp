@@ -95,14 +95,16 @@ bool TUnimDBGrid::HandleEvent(std::string_view event, const nlohmann::json& args
   // A tap on rows no longer shown would land on another row: it does nothing.
   const auto rendering = args.find("rendering");
   if (rendering == args.end() || !rendering->is_number_integer() ||
-      rendering->get<int>() != rendering_ || !query_ || query_->Generation() != shownGeneration_)
+      rendering->get<long long>() != rendering_ || !query_ ||
+      query_->Generation() != shownGeneration_)
     throw EventRefused("A lista mudou antes do toque.");
   if (!query_ || query_->State() != TDataSetState::Browse || !args.contains("row") ||
       !args["row"].is_number_integer())
     throw std::invalid_argument("Linha inexistente.");
-  const int row = args["row"].get<int>();
+  // Read wide: a number past an int must not wrap round onto a real row.
+  const long long row = args["row"].get<long long>();
   if (row < 1 || row > query_->RecordCount()) throw std::invalid_argument("Linha inexistente.");
-  query_->RecNo(row);
+  query_->RecNo(static_cast<int>(row));
   if (OnClick) OnClick();
   return true;
 }

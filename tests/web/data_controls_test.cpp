@@ -2,6 +2,7 @@
 #include <gd.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/data/connection.h"
@@ -203,13 +204,19 @@ TEST_F(DataControlsTest, ATappedRowBecomesTheCurrentRowBeforeTheHandler) {
     EXPECT_EQ(b.Caption("lblLinha"), b.GridRows("grdItens")[row][1]);
     EXPECT_EQ(b.Caption("edtNome"), b.GridRows("grdItens")[row][1]);
   }
-  const HttpResponse beyond =
-      b.SendEvent({{"form", b.ScreenId("TestData")},
-                   {"control", "grdItens"},
-                   {"event", "click"},
-                   {"args", {{"row", 9}, {"rendering", b.Control("grdItens")["rendering"]}}}});
-  EXPECT_EQ(beyond.status, 200);
-  EXPECT_EQ(b.Message(), "Linha inexistente.");
+  // Past the rows, and past an int (which must not wrap round onto row 1).
+  for (const int64_t beyond : {int64_t{9}, (int64_t{1} << 32) + 1}) {
+    b.TapRow("grdItens", 2);
+    const HttpResponse answer = b.SendEvent(
+        {{"form", b.ScreenId("TestData")},
+         {"control", "grdItens"},
+         {"event", "click"},
+         {"args", {{"row", beyond}, {"rendering", b.Control("grdItens")["rendering"]}}}});
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(b.Message(), "Linha inexistente.") << beyond;
+    b.DismissMessage();
+    EXPECT_EQ(b.CurrentRow("grdItens"), 2) << beyond;
+  }
 }
 
 TEST_F(DataControlsTest, ATapOnRowsThatChangedSinceTheyWereShownRunsNothing) {
