@@ -83,6 +83,10 @@ class Phone {
   const json& Rows(const std::string& form, const std::string& grid) {
     return grids_[{ids_.at(form), grid}];
   }
+  // A tap on a grid's row (0 is the first), naming the rows as they were shown.
+  double TapRow(const std::string& form, const std::string& grid, int row) {
+    return Click(form, grid, {{"row", row + 1}, {"rendering", renderings_[{ids_.at(form), grid}]}});
+  }
 
  private:
   std::vector<std::pair<std::string, std::string>> Headers() const {
@@ -102,6 +106,7 @@ class Phone {
   }
   void Control(int form, const json& c) {
     if (c.contains("rows")) grids_[{form, c["name"]}] = c["rows"];
+    if (c.contains("rendering")) renderings_[{form, c["name"]}] = c["rendering"];
   }
   // The time from sending the event to its whole answer; the answer is applied after.
   double Post(const json& event) {
@@ -125,6 +130,7 @@ class Phone {
   int seq_ = 0;
   std::map<std::string, int> ids_;
   std::map<std::pair<int, std::string>, json> grids_;
+  std::map<std::pair<int, std::string>, json> renderings_;
   std::vector<json> boxes_;
 };
 
@@ -181,7 +187,7 @@ int main() {
       int row = 0;
       while (rows[row][0] != kStatementTable) ++row;
 
-      statementHttp.push_back(phone.Click("frmMesasAbertas", "UnimDBGrid1", {{"row", row + 1}}));
+      statementHttp.push_back(phone.TapRow("frmMesasAbertas", "UnimDBGrid1", row));
       if (phone.Rows("frmExtrato", "UnimDBGrid1").size() != kItems) Fail("the statement's rows");
       phone.Click("frmExtrato", "UnimBitBtn1");  // "Fechar": the main menu, the list beneath
 

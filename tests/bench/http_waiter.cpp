@@ -41,10 +41,12 @@ void HttpWaiter::Change(const std::string& control, const std::string& text) {
 }
 
 void HttpWaiter::TapRow(const std::string& grid, const std::string& text) {
-  const json& rows = controls_[{stack_.back(), grid}]["rows"];
+  const json& control = controls_[{stack_.back(), grid}];
+  const json& rows = control["rows"];
   for (size_t i = 0; i < rows.size(); ++i)
     for (const json& cell : rows[i])
-      if (cell == text) return Send(grid, "click", {{"row", i + 1}});
+      if (cell == text)
+        return Send(grid, "click", {{"row", i + 1}, {"rendering", control["rendering"]}});
   BenchFailure("no row " + text);
 }
 
