@@ -1,9 +1,11 @@
 #include "platform/data/attachment_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/rtl/environment.h"
@@ -30,53 +32,73 @@ bool TooOld(const FirebirdAttachment& attachment) {
   return Clock::now() - attachment.AttachedAt() >= Bounds().age;
 }
 
+struct Idle {
+  std::unique_ptr<FirebirdAttachment> attachment;
+  Owner owner;  // who gave it
+};
+
 // Never destroyed: the attachments left at exit are detached by the engine's exit handling.
 std::mutex& poolMutex = *new std::mutex;
-std::deque<std::unique_ptr<FirebirdAttachment>>& idle =
-    *new std::deque<std::unique_ptr<FirebirdAttachment>>;  // the last given at the back
+std::deque<Idle>& idle = *new std::deque<Idle>;  // the last given at the back
+
+// Takes out the idle attachment `owner` gave, else the last given with these
+// parameters; the expired ones found on the way go to `expired`.
+std::optional<Idle> Find(const AttachmentParams& params, Owner owner, Attachments& expired) {
+  std::lock_guard lock(poolMutex);
+  auto chosen = idle.end();
+  for (auto it = idle.begin(); it != idle.end();) {
+    if (TooOld(*it->attachment)) {
+      expired.push_back(std::move(it->attachment));
+      it = idle.erase(it);
+      continue;
+    }
+    if (it->attachment->Params() == params && (chosen == idle.end() || it->owner == owner ||
+                                                chosen->owner != owner))
+      chosen = it;
+    ++it;
+  }
+  if (chosen == idle.end()) return std::nullopt;
+  Idle found = std::move(*chosen);
+  idle.erase(chosen);
+  return found;
+}
 
 }  // namespace
 
-std::unique_ptr<FirebirdAttachment> Take(const AttachmentParams& params) {
+Owner NewOwner() {
+  static std::atomic<Owner> last{0};
+  return ++last;
+}
+
+std::unique_ptr<FirebirdAttachment> Take(const AttachmentParams& params, Owner owner) {
   for (;;) {
-    std::unique_ptr<FirebirdAttachment> found;
     Attachments expired;  // detached outside the lock: a detach may wait on the engine
-    {
-      std::lock_guard lock(poolMutex);
-      for (auto it = idle.end(); it != idle.begin();) {
-        --it;
-        if (TooOld(**it)) {
-          expired.push_back(std::move(*it));
-          it = idle.erase(it);
-        } else if (!found && (*it)->Params() == params) {
-          found = std::move(*it);
-          it = idle.erase(it);
-        }
-      }
-    }
+    std::optional<Idle> found = Find(params, owner, expired);
     expired.clear();
     if (!found) return std::make_unique<FirebirdAttachment>(params);
-    if (found->Alive()) return found;
+    std::unique_ptr<FirebirdAttachment>& attachment = found->attachment;
+    if (found->owner != owner) {
+      try {
+        attachment->EndReadTransaction();
+      } catch (const std::exception&) {  // it cannot be trusted to the next user
+        continue;
+      }
+    }
+    if (!attachment->Lost() && attachment->Alive()) return std::move(attachment);
   }
 }
 
-void Give(std::unique_ptr<FirebirdAttachment> attachment) {
+void Give(std::unique_ptr<FirebirdAttachment> attachment, Owner owner) {
   if (!attachment) return;
   if (attachment->Lost() || attachment->InTransaction() || TooOld(*attachment)) return;
-  try {
-    attachment->EndReadTransaction();
-  } catch (const std::exception&) {  // it cannot be trusted to the next user
-    return;
-  }
-  if (attachment->Lost()) return;
   std::unique_ptr<FirebirdAttachment> dropped;
   std::lock_guard lock(poolMutex);
   if (Bounds().idle == 0) return;
   if (idle.size() >= Bounds().idle) {
-    dropped = std::move(idle.front());
+    dropped = std::move(idle.front().attachment);
     idle.pop_front();
   }
-  idle.push_back(std::move(attachment));
+  idle.push_back({std::move(attachment), owner});
 }
 
 void DetachIdle(std::string_view name) {
@@ -84,8 +106,8 @@ void DetachIdle(std::string_view name) {
   {
     std::lock_guard lock(poolMutex);
     for (auto it = idle.begin(); it != idle.end();)
-      if (name.empty() || (*it)->Params().name == name) {
-        detached.push_back(std::move(*it));
+      if (name.empty() || it->attachment->Params().name == name) {
+        detached.push_back(std::move(it->attachment));
         it = idle.erase(it);
       } else {
         ++it;

@@ -20,7 +20,7 @@ bool SameText(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-TFDConnection::TFDConnection() = default;
+TFDConnection::TFDConnection() : owner_(AttachmentPool::NewOwner()) {}
 
 TFDConnection::~TFDConnection() = default;
 
@@ -56,7 +56,8 @@ FirebirdAttachment& TFDConnection::Attachment() {
   if (!attachment_)
     attachment_ = AttachmentPool::Take(
         {AttachmentString(Param("Database"), Param("Server"), Param("Port"), Param("Protocol")),
-         Param("User_Name"), Param("Password"), CodePage(), PageBuffers(), ConnectTimeout()});
+         Param("User_Name"), Param("Password"), CodePage(), PageBuffers(), ConnectTimeout()},
+        owner_);
   return *attachment_;
 }
 
@@ -71,7 +72,7 @@ void TFDConnection::Open() { Attachment(); }
 void TFDConnection::Close() {
   if (Connected()) attachment_->Commit();
   for (TFDQuery* query : queries_) query->Close();
-  AttachmentPool::Give(std::move(attachment_));
+  AttachmentPool::Give(std::move(attachment_), owner_);
 }
 
 void TFDConnection::DetachIdle(const std::string& database) { AttachmentPool::DetachIdle(database); }

@@ -4,6 +4,7 @@
 // an explicit transaction is committed on its own; transactions are read
 // committed, record version, write, nowait. Used by one thread at a time; its
 // queries must be destroyed before it. Failures throw EDatabaseError.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,7 @@ class TFDConnection {
 
   std::vector<std::pair<std::string, std::string>> params_;
   std::unique_ptr<FirebirdAttachment> attachment_;
+  const uint64_t owner_;  // to the attachment pool: whose attachment comes back
   std::vector<TFDQuery*> queries_;  // registered by each query's lifetime
 };
 

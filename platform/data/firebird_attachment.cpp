@@ -1,5 +1,7 @@
 #include "platform/data/firebird_attachment.h"
 
+#include <cctype>
+
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -54,6 +56,14 @@ std::string NoServerMessage(bool timedOut, int connectTimeoutSeconds) {
 bool RefusedAsReadOnly(IStatus* status) {
   const intptr_t* errors = status->getErrors();
   return errors[0] == isc_arg_gds && errors[1] == isc_read_only_trans;
+}
+
+bool ContainsMonitoringTable(std::string_view sql) {
+  for (size_t at = 0; (at = sql.find('$', at)) != std::string_view::npos; ++at)
+    if (at >= 3 && std::tolower(sql[at - 3]) == 'm' && std::tolower(sql[at - 2]) == 'o' &&
+        std::tolower(sql[at - 1]) == 'n')
+      return true;
+  return false;
 }
 
 EDatabaseError FirebirdError(IUtil* util, IStatus* status, const std::string& codepage) {
@@ -284,6 +294,7 @@ PreparedStatement& FirebirdAttachment::Prepare(std::string_view sql) {
       prepared->select =
           type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
       prepared->deletes = type == isc_info_sql_stmt_delete;
+      prepared->monitoring = ContainsMonitoringTable(sql);
     } catch (...) {
       Release(prepared->input);
       Release(prepared->output);
@@ -310,6 +321,9 @@ void FirebirdAttachment::FillInput(PreparedStatement& prepared, const std::vecto
 void FirebirdAttachment::Select(
     PreparedStatement& prepared, const std::vector<Argument>& params,
     const std::function<void(const MessageContext&, const unsigned char*)>& row) {
+  // The monitoring tables are seen as of a transaction's start: they are read
+  // in a new one, so that they show the present.
+  if (prepared.monitoring && !explicit_) EndReadTransaction();
   Guard([&] {
     ITransaction* transaction = ReadTransaction();
     FillInput(prepared, params, transaction);
@@ -350,23 +364,30 @@ uint64_t FirebirdAttachment::Execute(PreparedStatement& prepared,
     }
     changed = prepared.statement->getAffectedRecords(&status_);
   };
-  // Every commit of a write transaction is a write to disk. The engine refuses
-  // a read-only transaction's first change before making it, so a statement
-  // that does change rows is simply run again in a write transaction. A fresh
-  // one, as a write would have: the monitoring tables are seen as of its start.
+  // Every commit of a write transaction is a write to disk, and so is every
+  // transaction start in SuperClassic. The engine refuses a read-only
+  // transaction's first change before making it, so a statement that does
+  // change rows is simply run again in a write transaction. It is tried in the
+  // kept read transaction, which sees what a fresh one would (read committed);
+  // but the monitoring tables are seen as of a transaction's start, so a
+  // statement on them gets a fresh one, as a write would have.
   if (!explicit_ && (prepared.select || prepared.deletes)) {
     bool refused = false;
     Guard([&] {
+      const bool fresh = prepared.monitoring;
       ITransaction* transaction =
-          attachment_->startTransaction(&status_, sizeof kReadTpb, kReadTpb);
+          fresh ? attachment_->startTransaction(&status_, sizeof kReadTpb, kReadTpb)
+                : ReadTransaction();
       try {
         run(transaction);
-        transaction->commit(&status_);
+        if (fresh) transaction->commit(&status_);
       } catch (const FbException& e) {
-        try {
-          transaction->rollback(&status_);
-        } catch (const FbException&) {
-          transaction->release();
+        if (fresh) {
+          try {
+            transaction->rollback(&status_);
+          } catch (const FbException&) {
+            transaction->release();
+          }
         }
         if (!RefusedAsReadOnly(e.getStatus())) throw;
         refused = true;

@@ -31,6 +31,7 @@ struct PreparedStatement {
   unsigned inputLength = 0, outputLength = 0;
   bool select = false;
   bool deletes = false;
+  bool monitoring = false;  // reads the monitoring tables, a snapshot taken once per transaction
   std::vector<unsigned char> inBuffer, outBuffer;  // reused by every run
 };
 

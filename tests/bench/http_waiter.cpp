@@ -80,9 +80,11 @@ void HttpWaiter::AddForm(const json& form) {
 }
 
 std::string HttpWaiter::Find(const std::string& caption) const {
-  for (const auto& [key, c] : controls_)
-    if (key.first == stack_.back() && c["caption"] == caption && c["visible"] == true)
-      return key.second;
+  // Only the top screen's controls: the phone's own cost stays out of the server's figures.
+  const int top = stack_.back();
+  for (auto it = controls_.lower_bound({top, ""}); it != controls_.end() && it->first.first == top;
+       ++it)
+    if (it->second["caption"] == caption && it->second["visible"] == true) return it->first.second;
   BenchFailure("no " + caption + " on " + Top());
 }
 
