@@ -1,7 +1,7 @@
 // The pool behind Close and Open on a fresh embedded database: the attachment
-// and its prepared statements are kept, other parameters get their own
-// attachment, no transaction passes from one user of an attachment to the
-// next, and a destroyed connection detaches.
+// and its prepared statements are kept, a connection gets its own attachment
+// back, other parameters get their own attachment, no transaction passes from
+// one user of an attachment to the next, and a destroyed connection detaches.
 #include "platform/data/attachment_pool.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +80,43 @@ TEST_F(AttachmentPoolTest, CloseAndOpenKeepTheAttachmentAndItsStatements) {
   TFDConnection next;
   database_.Configure(next);
   EXPECT_EQ(AttachmentId(next), id);
+}
+
+// Starting a transaction is a synchronous disk write in SuperClassic: a
+// connection that closes and opens again keeps its read transaction, which
+// sees what a new one would; the monitoring tables are still read as of now.
+TEST_F(AttachmentPoolTest, AConnectionGetsItsOwnAttachmentBackWithItsReadTransaction) {
+  const std::string kTransaction = "select current_transaction from rdb$database";
+  const std::string kAttachments = "select count(*) from mon$attachments";
+  TFDConnection waiter, other;
+  database_.Configure(waiter);
+  database_.Configure(other);
+  const int id = AttachmentId(waiter);
+  const std::string transaction = Scalar(waiter, kTransaction);
+  Scalar(other, kTransaction);
+  waiter.Close();
+  other.Close();  // the last given: the next stranger would get it
+
+  waiter.Open();
+  EXPECT_EQ(AttachmentId(waiter), id);
+  EXPECT_EQ(Scalar(waiter, kTransaction), transaction);
+  Insert(admin_, "1");  // committed elsewhere meanwhile
+  EXPECT_EQ(Scalar(waiter, "select count(*) from mesas"), "1");
+
+  const int attachments = std::stoi(Scalar(waiter, kAttachments));
+  TFDConnection newcomer;  // other parameters: a new attachment
+  database_.Configure(newcomer);
+  newcomer.Param("PageBuffers", "60");
+  newcomer.Open();
+  EXPECT_EQ(std::stoi(Scalar(waiter, kAttachments)), attachments + 1);
+
+  // Taken by another connection, it starts that one's reads afresh.
+  const std::string last = Scalar(waiter, kTransaction);
+  waiter.Close();
+  TFDConnection next;
+  database_.Configure(next);
+  EXPECT_EQ(AttachmentId(next), id);
+  EXPECT_NE(Scalar(next, kTransaction), last);
 }
 
 TEST_F(AttachmentPoolTest, OtherParametersGetTheirOwnAttachment) {
