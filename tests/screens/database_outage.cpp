@@ -134,6 +134,34 @@ TEST_F(DatabaseOutageTest, AnOutageBetweenShowingTheReviewAndConfirmingLosesNoth
   ExpectBookedOnce(b);
 }
 
+// Starting an order removes the table's unsent rows (a write only when there
+// are some); the keypad refreshed the connection just before the server went.
+TEST_F(DatabaseOutageTest, StartingAnOrderDuringTheOutageRemovesNothingAndTheNextStartDoes) {
+  Exec(
+      "insert into cabespera (mesa, vendedor, terminal, totalvenda) values ('5', '001', 'WEB', 0)");
+  Exec(
+      "insert into mercesperawebtemp (mesa, item, cdmrc, descricao, qtde, unitario, desconto,"
+      " imprimir, impresso, impressora, garcom)"
+      " values ('5', 1, '101', 'X-BURGUER', 1, 18.9, 0, 1, 0, 'COZINHA', 'ANA')");
+  TestBrowser& b = SignedIn();
+  b.Tap("Pedidos");
+  b.Tap("5");
+
+  Kill();
+  b.Tap("Confirmar");
+  EXPECT_EQ(b.Message(), "ERRO - Operação Inválida!");
+  EXPECT_EQ(b.TopScreen(), "frmSelMesa");
+  Resume();
+  EXPECT_EQ(Rows("mercesperawebtemp"), 1) << "nothing removed during the outage";
+
+  for (int tap = 0; tap < 3 && b.TopScreen() == "frmSelMesa"; ++tap) {
+    if (b.Caption("edtMesa").empty()) b.Tap("5");
+    b.Tap("Confirmar");
+  }
+  EXPECT_EQ(b.TopScreen(), "frmMenuPedidos");
+  EXPECT_EQ(Rows("mercesperawebtemp"), 0);
+}
+
 TEST_F(DatabaseOutageTest, AnItemEnteredDuringTheOutageIsNotSavedAndTheNextTapSavesItOnce) {
   Exec(
       "insert into cabespera (mesa, vendedor, terminal, totalvenda) values ('5', '001', 'WEB', 0)");
