@@ -16,26 +16,21 @@ TMainmForm& MainmForm() { return SessionForm<TMainmForm>(); }
 TMainmForm::TMainmForm(TUniSession& session) : TUnimForm(session) {
   Caption("Menu de Opções");
   CloseButton.ShowIcon = false;
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new TUnimButton(this, name);
-    b->Caption(caption);
-    return b;
-  };
-  UnimButton1 = button("UnimButton1", "Clientes");
+  UnimButton1 = NewButton(this, "UnimButton1", "Clientes");
   UnimButton1->OnClick = [this] { UnimButton1Click(); };
-  UnimButton2 = button("UnimButton2", "Abrir Mesas");
+  UnimButton2 = NewButton(this, "UnimButton2", "Abrir Mesas");
   UnimButton2->OnClick = [this] { UnimButton2Click(); };
-  UnimButton3 = button("UnimButton3", "Pedidos");
+  UnimButton3 = NewButton(this, "UnimButton3", "Pedidos");
   UnimButton3->OnClick = [this] { UnimButton3Click(); };
-  UnimButton4 = button("UnimButton4", "Extratos");
+  UnimButton4 = NewButton(this, "UnimButton4", "Extratos");
   UnimButton4->OnClick = [this] { UnimButton4Click(); };
-  UnimButton5 = button("UnimButton5", "Mesas Abertas");
+  UnimButton5 = NewButton(this, "UnimButton5", "Mesas Abertas");
   UnimButton5->OnClick = [this] { UnimButton5Click(); };
   UnimLabel1 = new TUnimLabel(this, "UnimLabel1");
   UnimLabel1->Caption("Ostrelo 1.0");
   UnimLabel1->Alignment(taCenter);
   UnimLabel1->Align(alBottom);
-  UnimButtonGarcom = button("UnimButtonGarcom", "Fechar App");
+  UnimButtonGarcom = NewButton(this, "UnimButtonGarcom", "Fechar App");
   UnimButtonGarcom->Align(alBottom);
 }
 

@@ -34,10 +34,8 @@ NumberKeypad::NumberKeypad(TUniSession& session, const char* caption, const char
   edtMesa = new TUnimButton(this, "edtMesa");
   auto* row = new TUnimPanel(this, "pnBotoes");
   row->Columns(2);
-  UnimBitBtn2 = new TUnimBitBtn(row, "UnimBitBtn2");
-  UnimBitBtn2->Caption("Confirmar");
-  UnimBitBtn1 = new TUnimBitBtn(row, "UnimBitBtn1");
-  UnimBitBtn1->Caption(closeCaption);
+  UnimBitBtn2 = NewButton<TUnimBitBtn>(row, "UnimBitBtn2", "Confirmar");
+  UnimBitBtn1 = NewButton<TUnimBitBtn>(row, "UnimBitBtn1", closeCaption);
 }
 
 void NumberKeypad::KeyClick(const std::string& key) {

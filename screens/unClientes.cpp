@@ -24,16 +24,11 @@ TfrmClientes::TfrmClientes(TUniSession& session) : TUnimForm(session) {
 
   auto* botoes = new TUnimContainerPanel(this, "pnBotoes");
   botoes->Align(alBottom);
-  auto button = [botoes](const char* name, const char* caption) {
-    auto* b = new TUnimButton(botoes, name);
-    b->Caption(caption);
-    return b;
-  };
-  UnimButton2 = button("UnimButton2", "Selecionar");
+  UnimButton2 = NewButton(botoes, "UnimButton2", "Selecionar");
   UnimButton2->OnClick = [this] { UnimButton2Click(); };
-  UnimButton3 = button("UnimButton3", "Cadastrar Novo");
+  UnimButton3 = NewButton(botoes, "UnimButton3", "Cadastrar Novo");
   UnimButton3->OnClick = [this] { UnimButton3Click(); };
-  btConfirmarPedido = button("btConfirmarPedido", "Fechar");
+  btConfirmarPedido = NewButton(botoes, "btConfirmarPedido", "Fechar");
   btConfirmarPedido->OnClick = [this] { btConfirmarPedidoClick(); };
   OnShow = [this] { UnimFormShow(); };
 }

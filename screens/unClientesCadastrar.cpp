@@ -38,16 +38,11 @@ TfrmClientesCadastrar::TfrmClientesCadastrar(TUniSession& session) : TUnimForm(s
 
   auto* botoes = new TUnimContainerPanel(this, "pnBotoes");
   botoes->Align(alBottom);
-  auto button = [botoes](const char* name, const char* caption) {
-    auto* b = new TUnimButton(botoes, name);
-    b->Caption(caption);
-    return b;
-  };
-  UnimButton2 = button("UnimButton2", "Salvar");
+  UnimButton2 = NewButton(botoes, "UnimButton2", "Salvar");
   UnimButton2->OnClick = [this] { UnimButton2Click(); };
-  UnimButton3 = button("UnimButton3", "Cancelar");
+  UnimButton3 = NewButton(botoes, "UnimButton3", "Cancelar");
   UnimButton3->OnClick = [this] { UnimButton3Click(); };
-  btConfirmarPedido = button("btConfirmarPedido", "Fechar");
+  btConfirmarPedido = NewButton(botoes, "btConfirmarPedido", "Fechar");
   btConfirmarPedido->OnClick = [this] { btConfirmarPedidoClick(); };
 }
 

@@ -42,18 +42,13 @@ TfrmExtrato::TfrmExtrato(TUniSession& session) : TUnimForm(session) {
   lblTotal->Caption("0,00");
   lblTotal->Alignment(taRightJustify);
 
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new TUnimBitBtn(this, name);
-    b->Caption(caption);
-    return b;
-  };
-  BtReImprimir = button("BtReImprimir", "Re-imprimir");
+  BtReImprimir = NewButton<TUnimBitBtn>(this, "BtReImprimir", "Re-imprimir");
   BtReImprimir->OnClick = [this] { BtReImprimirClick(); };
-  btVender = button("btVender", "Repetir Venda desse item");
+  btVender = NewButton<TUnimBitBtn>(this, "btVender", "Repetir Venda desse item");
   btVender->OnClick = [this] { btVenderClick(); };
-  BtNovavenda = button("BtNovavenda", "Nova Venda");
+  BtNovavenda = NewButton<TUnimBitBtn>(this, "BtNovavenda", "Nova Venda");
   BtNovavenda->OnClick = [this] { BtNovavendaClick(); };
-  UnimBitBtn1 = button("UnimBitBtn1", "Fechar");
+  UnimBitBtn1 = NewButton<TUnimBitBtn>(this, "UnimBitBtn1", "Fechar");
   UnimBitBtn1->OnClick = [this] { UnimBitBtn2Click(); };
   OnShow = [this] { UnimFormShow(); };
 }

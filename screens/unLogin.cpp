@@ -25,8 +25,7 @@ TUnimLoginForm1::TUnimLoginForm1(TUniSession& session) : TUnimLoginForm(session)
   edtSenha = new TUnimEdit(this, "edtSenha");
   edtSenha->PasswordChar('#');
   edtSenha->EmptyText("SENHA");
-  UnimButton1 = new TUnimButton(this, "UnimButton1");
-  UnimButton1->Caption("Entrar");
+  UnimButton1 = NewButton(this, "UnimButton1", "Entrar");
   UnimButton1->OnClick = [this] { UnimButton1Click(); };
   UnimImage2 = new TUnimImage(this, "UnimImage2");
   UnimImage2->Url("/files/screens/entrada.jpg");

@@ -40,14 +40,11 @@ TfrmMenuPedidos::TfrmMenuPedidos(TUniSession& session) : TUnimForm(session) {
   UnimContainerPanel1 = new TUnimContainerPanel(this, "UnimContainerPanel1");
   UnimContainerPanel1->Align(alBottom);
   UnimContainerPanel1->Columns(3);
-  UnimButton1 = new TUnimButton(UnimContainerPanel1, "UnimButton1");
-  UnimButton1->Caption("Todos Produtos");
+  UnimButton1 = NewButton(UnimContainerPanel1, "UnimButton1", "Todos Produtos");
   UnimButton1->OnClick = [this] { btTodosProdutosClick(); };
-  btConfirmarPedido = new TUnimButton(UnimContainerPanel1, "btConfirmarPedido");
-  btConfirmarPedido->Caption("Finalizar Pedido");
+  btConfirmarPedido = NewButton(UnimContainerPanel1, "btConfirmarPedido", "Finalizar Pedido");
   btConfirmarPedido->OnClick = [this] { btConfirmarPedidoClick(); };
-  UnimButton2 = new TUnimButton(UnimContainerPanel1, "UnimButton2");
-  UnimButton2->Caption("Fechar");
+  UnimButton2 = NewButton(UnimContainerPanel1, "UnimButton2", "Fechar");
   UnimButton2->OnClick = [this] { UnimButton2Click(); };
   OnShow = [this] { UnimFormShow(); };
 }

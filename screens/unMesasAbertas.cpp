@@ -21,8 +21,7 @@ TfrmMesasAbertas::TfrmMesasAbertas(TUniSession& session) : TUnimForm(session) {
   UnimDBGrid1->AddColumn("Nome", "NOME");
   UnimDBGrid1->Align(alClient);
   UnimDBGrid1->OnClick = [this] { UnimDBGrid1Click(); };
-  UnimButton6 = new TUnimButton(this, "UnimButton6");
-  UnimButton6->Caption("Fechar");
+  UnimButton6 = NewButton(this, "UnimButton6", "Fechar");
   UnimButton6->Align(alBottom);
   UnimButton6->OnClick = [this] { UnimButton6Click(); };
   OnShow = [this] { UnimFormShow(); };

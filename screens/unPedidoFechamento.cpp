@@ -70,18 +70,13 @@ TfrmFecharPedido::TfrmFecharPedido(TUniSession& session) : TUnimForm(session) {
   qtde.Alignment = taCenter;
   qtde.Width = 56;
   UnimDBGrid1->Align(alClient);
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new TUnimButton(this, name);
-    b->Caption(caption);
-    return b;
-  };
-  UnimButton2 = button("UnimButton2", "Cancelar Item");
+  UnimButton2 = NewButton(this, "UnimButton2", "Cancelar Item");
   UnimButton2->OnClick = [this] { UnimButton2Click(); };
-  UnimButton3 = button("UnimButton3", "Inserir Item");
+  UnimButton3 = NewButton(this, "UnimButton3", "Inserir Item");
   UnimButton3->OnClick = [this] { UnimButton3Click(); };
-  UnimButton1 = button("UnimButton1", "Cancelar Pedido");
+  UnimButton1 = NewButton(this, "UnimButton1", "Cancelar Pedido");
   UnimButton1->OnClick = [this] { UnimButton1Click(); };
-  btConfirmarPedido = button("btConfirmarPedido", "Confirmar Pedido");
+  btConfirmarPedido = NewButton(this, "btConfirmarPedido", "Confirmar Pedido");
   btConfirmarPedido->OnClick = [this] { btConfirmarPedidoClick(); };
   OnShow = [this] { UnimFormShow(); };
 }

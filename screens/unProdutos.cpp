@@ -95,11 +95,9 @@ TfrmProdutos::TfrmProdutos(TUniSession& session) : TUnimForm(session) {
   auto* botoes = new TUnimContainerPanel(this, "pnBotoes");
   botoes->Columns(2);
   botoes->Align(alBottom);
-  UnimBitBtn2 = new TUnimBitBtn(botoes, "UnimBitBtn2");
-  UnimBitBtn2->Caption("Confirmar");
+  UnimBitBtn2 = NewButton<TUnimBitBtn>(botoes, "UnimBitBtn2", "Confirmar");
   UnimBitBtn2->OnClick = [this] { UnimBitBtn2Click(); };
-  UnimBitBtn1 = new TUnimBitBtn(botoes, "UnimBitBtn1");
-  UnimBitBtn1->Caption("Fechar");
+  UnimBitBtn1 = NewButton<TUnimBitBtn>(botoes, "UnimBitBtn1", "Fechar");
   UnimBitBtn1->OnClick = [this] { UnimBitBtn1Click(); };
 
   OnShow = [this] { UnimFormShow(); };

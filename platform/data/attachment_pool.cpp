@@ -42,21 +42,16 @@ std::mutex& poolMutex = *new std::mutex;
 std::deque<Idle>& idle = *new std::deque<Idle>;  // the last given at the back
 
 // Takes out the idle attachment `owner` gave, else the last given with these
-// parameters; the expired ones found on the way go to `expired`.
+// parameters; the expired ones go to `expired`.
 std::optional<Idle> Find(const AttachmentParams& params, Owner owner, Attachments& expired) {
   std::lock_guard lock(poolMutex);
+  for (Idle& i : idle)
+    if (TooOld(*i.attachment)) expired.push_back(std::move(i.attachment));
+  std::erase_if(idle, [](const Idle& i) { return !i.attachment; });
   auto chosen = idle.end();
-  for (auto it = idle.begin(); it != idle.end();) {
-    if (TooOld(*it->attachment)) {
-      expired.push_back(std::move(it->attachment));
-      it = idle.erase(it);
-      continue;
-    }
-    if (it->attachment->Params() == params && (chosen == idle.end() || it->owner == owner ||
-                                                chosen->owner != owner))
+  for (auto it = idle.begin(); it != idle.end(); ++it)
+    if (it->attachment->Params() == params && (chosen == idle.end() || chosen->owner != owner))
       chosen = it;
-    ++it;
-  }
   if (chosen == idle.end()) return std::nullopt;
   Idle found = std::move(*chosen);
   idle.erase(chosen);
@@ -84,7 +79,7 @@ std::unique_ptr<FirebirdAttachment> Take(const AttachmentParams& params, Owner o
         continue;
       }
     }
-    if (!attachment->Lost() && attachment->Alive()) return std::move(attachment);
+    if (attachment->Alive()) return std::move(attachment);
   }
 }
 

@@ -45,10 +45,11 @@ std::string TFDConnection::CodePage() const {
   return codepage.empty() ? "WIN1252" : codepage;
 }
 
-int TFDConnection::ConnectTimeout() const {
-  const std::string seconds = Param("ConnectTimeout");
-  if (!seconds.empty()) return std::atoi(seconds.c_str());
-  return static_cast<int>(GetEnvironmentNumber("TRAMONDA_DB_CONNECT_TIMEOUT", 10));
+int TFDConnection::NumberParam(std::string_view name, const char* variable,
+                               int fallback) const {
+  const std::string value = Param(name);
+  if (!value.empty()) return std::atoi(value.c_str());
+  return static_cast<int>(GetEnvironmentNumber(variable, fallback));
 }
 
 FirebirdAttachment& TFDConnection::Attachment() {
@@ -56,15 +57,11 @@ FirebirdAttachment& TFDConnection::Attachment() {
   if (!attachment_)
     attachment_ = AttachmentPool::Take(
         {AttachmentString(Param("Database"), Param("Server"), Param("Port"), Param("Protocol")),
-         Param("User_Name"), Param("Password"), CodePage(), PageBuffers(), ConnectTimeout()},
+         Param("User_Name"), Param("Password"), CodePage(),
+         NumberParam("PageBuffers", "TRAMONDA_DB_PAGE_BUFFERS", kDefaultPageBuffers),
+         NumberParam("ConnectTimeout", "TRAMONDA_DB_CONNECT_TIMEOUT", 10)},
         owner_);
   return *attachment_;
-}
-
-int TFDConnection::PageBuffers() const {
-  const std::string buffers = Param("PageBuffers");
-  if (!buffers.empty()) return std::atoi(buffers.c_str());
-  return static_cast<int>(GetEnvironmentNumber("TRAMONDA_DB_PAGE_BUFFERS", kDefaultPageBuffers));
 }
 
 void TFDConnection::Open() { Attachment(); }

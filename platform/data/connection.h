@@ -66,8 +66,8 @@ class TFDConnection {
   friend class TFDQuery;
   FirebirdAttachment& Attachment();  // connects on demand
   std::string CodePage() const;
-  int ConnectTimeout() const;
-  int PageBuffers() const;
+  // The named parameter as a number, else the environment variable, else fallback.
+  int NumberParam(std::string_view name, const char* variable, int fallback) const;
 
   std::vector<std::pair<std::string, std::string>> params_;
   std::unique_ptr<FirebirdAttachment> attachment_;

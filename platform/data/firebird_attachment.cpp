@@ -1,7 +1,7 @@
 #include "platform/data/firebird_attachment.h"
 
+#include <algorithm>
 #include <cctype>
-
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -59,11 +59,10 @@ bool RefusedAsReadOnly(IStatus* status) {
 }
 
 bool ContainsMonitoringTable(std::string_view sql) {
-  for (size_t at = 0; (at = sql.find('$', at)) != std::string_view::npos; ++at)
-    if (at >= 3 && std::tolower(sql[at - 3]) == 'm' && std::tolower(sql[at - 2]) == 'o' &&
-        std::tolower(sql[at - 1]) == 'n')
-      return true;
-  return false;
+  std::string lower(sql);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return lower.find("mon$") != std::string::npos;
 }
 
 EDatabaseError FirebirdError(IUtil* util, IStatus* status, const std::string& codepage) {
@@ -268,6 +267,16 @@ void FirebirdAttachment::EndReadTransaction() {
   read_ = nullptr;
 }
 
+// The monitoring tables are seen as of a transaction's start: outside an
+// explicit transaction they are read in a new one, so that they show the present.
+ITransaction* FirebirdAttachment::ReadTransactionFor(const PreparedStatement& prepared) {
+  if (prepared.monitoring && !explicit_ && read_) {
+    read_->commit(&status_);
+    read_ = nullptr;
+  }
+  return ReadTransaction();
+}
+
 ITransaction* FirebirdAttachment::ReadTransaction() {
   if (explicit_) return explicit_;
   if (!read_) read_ = attachment_->startTransaction(&status_, sizeof kReadTpb, kReadTpb);
@@ -321,11 +330,8 @@ void FirebirdAttachment::FillInput(PreparedStatement& prepared, const std::vecto
 void FirebirdAttachment::Select(
     PreparedStatement& prepared, const std::vector<Argument>& params,
     const std::function<void(const MessageContext&, const unsigned char*)>& row) {
-  // The monitoring tables are seen as of a transaction's start: they are read
-  // in a new one, so that they show the present.
-  if (prepared.monitoring && !explicit_) EndReadTransaction();
   Guard([&] {
-    ITransaction* transaction = ReadTransaction();
+    ITransaction* transaction = ReadTransactionFor(prepared);
     FillInput(prepared, params, transaction);
     unsigned char* input = prepared.inBuffer.data();
     std::vector<unsigned char>& output = prepared.outBuffer;
@@ -367,28 +373,13 @@ uint64_t FirebirdAttachment::Execute(PreparedStatement& prepared,
   // Every commit of a write transaction is a write to disk, and so is every
   // transaction start in SuperClassic. The engine refuses a read-only
   // transaction's first change before making it, so a statement that does
-  // change rows is simply run again in a write transaction. It is tried in the
-  // kept read transaction, which sees what a fresh one would (read committed);
-  // but the monitoring tables are seen as of a transaction's start, so a
-  // statement on them gets a fresh one, as a write would have.
+  // change rows is tried in the read transaction and run again in a write one.
   if (!explicit_ && (prepared.select || prepared.deletes)) {
     bool refused = false;
     Guard([&] {
-      const bool fresh = prepared.monitoring;
-      ITransaction* transaction =
-          fresh ? attachment_->startTransaction(&status_, sizeof kReadTpb, kReadTpb)
-                : ReadTransaction();
       try {
-        run(transaction);
-        if (fresh) transaction->commit(&status_);
+        run(ReadTransactionFor(prepared));
       } catch (const FbException& e) {
-        if (fresh) {
-          try {
-            transaction->rollback(&status_);
-          } catch (const FbException&) {
-            transaction->release();
-          }
-        }
         if (!RefusedAsReadOnly(e.getStatus())) throw;
         refused = true;
       }

@@ -92,6 +92,7 @@ class FirebirdAttachment {
   template <class F>
   void Write(F&& work);
   Firebird::ITransaction* ReadTransaction();
+  Firebird::ITransaction* ReadTransactionFor(const PreparedStatement& prepared);
   Firebird::ITransaction* StartWriteTransaction();
   // Fills prepared.inBuffer from the arguments.
   void FillInput(PreparedStatement& prepared, const std::vector<Argument>& params,

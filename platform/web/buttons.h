@@ -1,6 +1,7 @@
 #pragma once
 // Buttons: a caption and a tap handler. TUnimBitBtn is the same with room for a glyph.
 #include <functional>
+#include <string>
 
 #include "platform/web/control.h"
 
@@ -19,3 +20,11 @@ class TUnimBitBtn : public TUnimButton {
   using TUnimButton::TUnimButton;
   const char* Kind() const override { return "bitbtn"; }
 };
+
+// A new button of that kind on parent, with its caption.
+template <class Button = TUnimButton>
+Button* NewButton(TUnimContainer* parent, std::string name, const std::string& caption) {
+  auto* button = new Button(parent, std::move(name));
+  button->Caption(caption);
+  return button;
+}

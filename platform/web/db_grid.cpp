@@ -98,7 +98,7 @@ bool TUnimDBGrid::HandleEvent(std::string_view event, const nlohmann::json& args
       rendering->get<long long>() != rendering_ || !query_ ||
       query_->Generation() != shownGeneration_)
     throw EventRefused("A lista mudou antes do toque.");
-  if (!query_ || query_->State() != TDataSetState::Browse || !args.contains("row") ||
+  if (query_->State() != TDataSetState::Browse || !args.contains("row") ||
       !args["row"].is_number_integer())
     throw std::invalid_argument("Linha inexistente.");
   // Read wide: a number past an int must not wrap round onto a real row.

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-
 namespace {
 // 64-bit FNV-1a with the length: names a picture by its content.
 std::string KeyOf(std::string_view bytes) {

@@ -43,9 +43,12 @@ bool SessionList::ReservePlace() {
   }
 }
 
+std::chrono::steady_clock::time_point SessionList::IdleSince() const {
+  return TUniSession::Clock::now() - std::chrono::milliseconds(settings_.sessionTimeoutMs);
+}
+
 std::vector<std::shared_ptr<TUniSession>> SessionList::IdleSessions() const {
-  const auto since =
-      TUniSession::Clock::now() - std::chrono::milliseconds(settings_.sessionTimeoutMs);
+  const auto since = IdleSince();
   std::vector<std::shared_ptr<TUniSession>> idle;
   for (const auto& [id, session] : sessions_)
     if (session->LastActivity() < since) idle.push_back(session);
@@ -55,8 +58,7 @@ std::vector<std::shared_ptr<TUniSession>> SessionList::IdleSessions() const {
 }
 
 bool SessionList::EndFirstIdle(const std::vector<std::shared_ptr<TUniSession>>& idle) {
-  const auto since =
-      TUniSession::Clock::now() - std::chrono::milliseconds(settings_.sessionTimeoutMs);
+  const auto since = IdleSince();
   for (const auto& session : idle) {
     TSessionLock lock(*session, std::try_to_lock);
     if (!lock.OwnsLock() || session->Ended() || session->LastActivity() >= since) continue;

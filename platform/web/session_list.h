@@ -54,6 +54,8 @@ class SessionList {
   void Remove(TUniSession& session);  // session lock held
   // Counts one more session being created; false when no place is to be had.
   bool ReservePlace();
+  // A session whose last activity is before this has been idle past the session timeout.
+  std::chrono::steady_clock::time_point IdleSince() const;
   // Sessions idle longer than the session timeout, the longest idle first; list lock held.
   std::vector<std::shared_ptr<TUniSession>> IdleSessions() const;
   // Ends the first of these that serves no request and is still idle; false for none.

@@ -138,3 +138,16 @@ void HttpWaiter::SignInAndOpenTable(const std::string& mesa) {
   for (char digit : mesa) Tap(std::string(1, digit));
   Tap("Confirmar");
 }
+
+void HttpWaiter::OrderAndConfirm(const std::vector<std::pair<std::string, std::string>>& items) {
+  for (const auto& [group, product] : items) {
+    Tap(group);
+    TapRow("ListGrupos", product);
+    Tap("Confirmar");
+    ExpectMessage("Produto gravado com Sucesso!");
+    Tap("Fechar");
+  }
+  Tap("Finalizar Pedido");
+  Tap("Confirmar Pedido");
+  if (Top() != "MainmForm") BenchFailure("the order ended on " + Top());
+}

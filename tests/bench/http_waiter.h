@@ -30,6 +30,10 @@ class HttpWaiter {
   // reaches its group menu.
   void SignInAndOpenTable(const std::string& mesa);
 
+  // From the group menu: each (group, product) saved, the order reviewed and
+  // confirmed, back on the main menu; anything else stops the benchmark.
+  void OrderAndConfirm(const std::vector<std::pair<std::string, std::string>>& items);
+
   // Milliseconds of each event but those sent from the sign-in screen.
   const std::vector<double>& EventMs() const { return eventMs_; }
   int BusyPages() const { return busyPages_; }

@@ -42,17 +42,7 @@ void RoadOverHttp(int port, int table) {
   const std::string mesa = std::to_string(table);
   HttpWaiter w(port);
   w.SignInAndOpenTable(mesa);
-  for (const auto& [group, product] :
-       {std::pair{"LANCHES", "X-BURGUER"}, {"ADICIONAIS", "ADIC BACON"}}) {
-    w.Tap(group);
-    w.TapRow("ListGrupos", product);
-    w.Tap("Confirmar");
-    w.ExpectMessage("Produto gravado com Sucesso!");
-    w.Tap("Fechar");
-  }
-  w.Tap("Finalizar Pedido");
-  w.Tap("Confirmar Pedido");
-  if (w.Top() != "MainmForm") BenchFailure("table " + mesa + " ended on " + w.Top());
+  w.OrderAndConfirm({{"LANCHES", "X-BURGUER"}, {"ADICIONAIS", "ADIC BACON"}});
 }
 
 // The statements of the same road, with one commit per write as the screens

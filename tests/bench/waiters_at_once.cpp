@@ -34,19 +34,10 @@ std::vector<double> Road(int port, const std::string& mesa, int& busyPages) {
   HttpWaiter w(port);
   busyPages = w.BusyPages();
   w.SignInAndOpenTable(mesa);
-  for (const auto& [group, product] : {std::pair{"LANCHES", "X-BURGUER"},
-                                       {"ADICIONAIS", "ADIC BACON"},
-                                       {"PORÇÕES", "BATATA FRITA"},
-                                       {"PRATOS EXECUTIVOS", "FILÉ À PARMEGIANA"}}) {
-    w.Tap(group);
-    w.TapRow("ListGrupos", product);
-    w.Tap("Confirmar");
-    w.ExpectMessage("Produto gravado com Sucesso!");
-    w.Tap("Fechar");
-  }
-  w.Tap("Finalizar Pedido");
-  w.Tap("Confirmar Pedido");
-  if (w.Top() != "MainmForm") BenchFailure("table " + mesa + " ended on " + w.Top());
+  w.OrderAndConfirm({{"LANCHES", "X-BURGUER"},
+                     {"ADICIONAIS", "ADIC BACON"},
+                     {"PORÇÕES", "BATATA FRITA"},
+                     {"PRATOS EXECUTIVOS", "FILÉ À PARMEGIANA"}});
   return w.EventMs();
 }
 

@@ -88,6 +88,18 @@ class DatabaseOutageTest : public PedidoTest {
     return b;
   }
 
+  // Taps "Confirmar Pedido" until the order goes, as a waiter would; never the
+  // main menu without the order, and a refused confirmation books nothing.
+  void ConfirmUntilBooked(TestBrowser& b) {
+    for (int tap = 0; tap < 3 && b.TopScreen() == "frmFecharPedido"; ++tap) {
+      b.Tap("Confirmar Pedido");
+      if (b.TopScreen() == "MainmForm") break;
+      EXPECT_EQ(Rows("mercespera"), 0) << "a refused confirmation books nothing";
+      EXPECT_EQ(Rows("mercesperawebtemp"), 3);
+    }
+    ExpectBookedOnce(b);
+  }
+
   // Every item of the review booked once, queued once, and no longer unsent.
   void ExpectBookedOnce(TestBrowser& b) {
     EXPECT_EQ(b.TopScreen(), "MainmForm");
@@ -111,27 +123,14 @@ TEST_F(DatabaseOutageTest, AConfirmationDuringTheOutageLosesNothingAndTheNextBoo
   Resume();
   EXPECT_EQ(Rows("mercesperawebtemp"), 3) << "the unsent rows are intact";
   EXPECT_EQ(Rows("mercespera"), 0);
-  // Taps until the order goes, as a waiter would; never the main menu without the order.
-  for (int tap = 0; tap < 3 && b.TopScreen() == "frmFecharPedido"; ++tap) {
-    b.Tap("Confirmar Pedido");
-    if (b.TopScreen() == "MainmForm") break;
-    EXPECT_EQ(Rows("mercespera"), 0) << "a refused confirmation books nothing";
-    EXPECT_EQ(Rows("mercesperawebtemp"), 3);
-  }
-  ExpectBookedOnce(b);
+  ConfirmUntilBooked(b);
 }
 
 TEST_F(DatabaseOutageTest, AnOutageBetweenShowingTheReviewAndConfirmingLosesNothing) {
   TestBrowser& b = NaRevisao();
   Kill();
   Resume();
-  for (int tap = 0; tap < 3 && b.TopScreen() == "frmFecharPedido"; ++tap) {
-    b.Tap("Confirmar Pedido");
-    if (b.TopScreen() == "MainmForm") break;
-    EXPECT_EQ(Rows("mercespera"), 0) << "a refused confirmation books nothing";
-    EXPECT_EQ(Rows("mercesperawebtemp"), 3);
-  }
-  ExpectBookedOnce(b);
+  ConfirmUntilBooked(b);
 }
 
 // Starting an order removes the table's unsent rows (a write only when there
