@@ -360,6 +360,8 @@
         const key = form.id + '/' + c.name;
         const typing = control.composing || values.has(key) || changeTimers.has(key);
         if (e.value !== c.caption && !typing) e.value = c.caption;
+        // The column's width: what the entry shows is what is stored.
+        if (c.maxLength > 0) e.maxLength = c.maxLength; else e.removeAttribute('maxlength');
         e.placeholder = c.emptyText;
         e.type = c.password ? 'password' : 'text';
         e.inputMode = c.inputType === 'number' ? 'numeric' : 'text';
