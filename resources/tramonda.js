@@ -241,17 +241,24 @@
         control.el = el('div', 'tm-label');
         break;
       case 'edit':
-      case 'dbedit':
-        control.el = el('input', 'tm-edit');
-        control.el.autocomplete = 'off';
-        control.el.oninput = () => {
-          const input = control.el;
-          if (control.data.upper) {
-            const at = input.selectionStart;
-            const upper = input.value.toUpperCase();
-            if (upper !== input.value) { input.value = upper; input.setSelectionRange(at, at); }
-          }
-          values.set(key, {form: form.id, control: c.name, value: input.value});
+      case 'dbedit': {
+        const input = control.el = el('input', 'tm-edit');
+        input.autocomplete = 'off';
+        // A phone keyboard composing a word replaces the text again and again;
+        // rewriting it meanwhile makes the keyboard insert the word once more.
+        // So capitals show by style while a word is composed, the text is
+        // upper-cased once the word is done, and what is sent always is.
+        control.composing = false;
+        input.addEventListener('compositionstart', () => { control.composing = true; });
+        input.addEventListener('compositionend', () => {
+          control.composing = false;
+          if (control.data.upper) upperCaseKeepingCaret(input);
+        });
+        input.oninput = (event) => {
+          control.composing = event.isComposing;
+          if (control.data.upper && !control.composing) upperCaseKeepingCaret(input);
+          const value = control.data.upper ? input.value.toUpperCase() : input.value;
+          values.set(key, {form: form.id, control: c.name, value});
           if (control.data.onChange) {
             const old = changeTimers.get(key);
             if (old) clearTimeout(old.id);
@@ -260,6 +267,7 @@
           }
         };
         break;
+      }
       case 'image':
         control.el = el('img', 'tm-image');
         control.el.alt = '';
@@ -304,6 +312,18 @@
     updateControl(form, control, c);
   }
 
+  // The caret stays after the letter it followed, also where upper-casing
+  // makes a letter longer.
+  function upperCaseKeepingCaret(input) {
+    const upper = input.value.toUpperCase();
+    if (upper === input.value) return;
+    const caret = (at) => input.value.slice(0, at).toUpperCase().length;
+    const start = caret(input.selectionStart);
+    const end = caret(input.selectionEnd);
+    input.value = upper;
+    input.setSelectionRange(start, end);
+  }
+
   function showPage(panel) {
     for (const sheet of panel.sheets || []) {
       const active = sheet.data.name === panel.data.active;
@@ -336,8 +356,12 @@
         break;
       case 'edit':
       case 'dbedit': {
+        // What the waiter is typing, or typed since the last event, is newer than the answer.
         const key = form.id + '/' + c.name;
-        if (e.value !== c.caption && !values.has(key) && !changeTimers.has(key)) e.value = c.caption;
+        const typing = control.composing || values.has(key) || changeTimers.has(key);
+        if (e.value !== c.caption && !typing) e.value = c.caption;
+        // The column's width: what the entry shows is what is stored.
+        if (c.maxLength > 0) e.maxLength = c.maxLength; else e.removeAttribute('maxlength');
         e.placeholder = c.emptyText;
         e.type = c.password ? 'password' : 'text';
         e.inputMode = c.inputType === 'number' ? 'numeric' : 'text';

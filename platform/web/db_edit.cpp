@@ -14,9 +14,13 @@ void TUnimDBEdit::DataField(std::string field) {
   Changed();
 }
 
+TField* TUnimDBEdit::Field() const {
+  return query_ && !field_.empty() ? query_->FindField(field_) : nullptr;
+}
+
 std::string TUnimDBEdit::FieldText() const {
   if (!query_ || field_.empty()) return Text();
-  TField* field = query_->FindField(field_);
+  TField* field = Field();
   return field ? field->AsString() : std::string();
 }
 
@@ -27,6 +31,9 @@ bool TUnimDBEdit::NeedsRender() const {
 void TUnimDBEdit::Render(nlohmann::json& out) {
   TUnimControl::Text(FieldText());
   TUnimEdit::Render(out);
+  // The browser takes no more than the column holds: what is shown is what is stored.
+  if (TField* field = Field(); field && field->DataType() == TFieldType::String && field->Size() > 0)
+    out["maxLength"] = field->Size();
   if (query_) renderedGeneration_ = query_->Generation();
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // An entry bound to a field of a query: it shows the field of the current row,
 // and what the browser reports is written into that field at once (putting a
-// browsed row into Edit first). The query must outlive the screen.
+// browsed row into Edit first). The browser's entry takes no more characters
+// than a text field's width; longer text is cut to it. The query must outlive
+// the screen.
 #include <cstdint>
 #include <string>
 
 #include "platform/web/edit.h"
 
 class TFDQuery;
+class TField;
 
 class TUnimDBEdit : public TUnimEdit {
  public:
@@ -23,6 +26,7 @@ class TUnimDBEdit : public TUnimEdit {
   void Typed(std::string text) override;
 
  private:
+  TField* Field() const;  // nullptr while unbound or the query has no such field
   std::string FieldText() const;
 
   TFDQuery* query_ = nullptr;
