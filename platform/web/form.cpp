@@ -42,7 +42,10 @@ void TUnimForm::Show() {
 }
 
 void TUnimForm::ShowModal() {
-  if (Shown()) return;
+  // Only the top screen is left as it is (a screen closing itself to show the
+  // one beneath modally returns to it unchanged); one covered by another must
+  // not stay hidden with what it was just given.
+  if (session_.Forms().Top() == this) return;
   Raise(true);
   if (OnShow) OnShow();
 }

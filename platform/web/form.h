@@ -43,7 +43,8 @@ class TUnimForm : public TUnimContainer {
   std::function<void()> OnShow;
   // On top of the session's screens (brought there when open), then OnShow.
   void Show();
-  // As Show for a screen not shown; nothing for one that is.
+  // As Show for a screen not on top (not shown, or open beneath another);
+  // nothing for the top one.
   void ShowModal();
   // Off the screens and discarded.
   void Close();

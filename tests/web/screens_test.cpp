@@ -49,6 +49,18 @@ TEST_F(ScreensTest, ShowModalOfAShownScreenDoesNothing) {
   EXPECT_EQ(SessionForm<TTestDialog>().shows, 1);
 }
 
+TEST_F(ScreensTest, ShowModalOfAScreenBeneathBringsItUpAndShowsItAgain) {
+  b_.Tap("Menu");
+  b_.Tap("Modal");
+  b_.Tap("Menu acima");  // the dialog, still open, beneath the menu
+  b_.Tap("Modal");
+  EXPECT_EQ(b_.Screens(), (std::vector<std::string>{"TestLogin", "TestMenu", "TestDialog"}));
+  b_.Tap("Alvo");  // it takes taps again
+  EXPECT_EQ(b_.Message(), "alvo");
+  TSessionLock lock(*app_.Sessions().Find(b_.SessionId()));
+  EXPECT_EQ(SessionForm<TTestDialog>().shows, 2);
+}
+
 TEST_F(ScreensTest, CloseDiscardsSoTheNextUseStartsAfresh) {
   b_.Tap("Menu");
   b_.Tap("De novo");
