@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -38,26 +39,45 @@ char32_t DecodeUtf8(std::string_view s) {
   return cp;
 }
 
+std::string EncodeUtf8(char32_t cp) {
+  if (cp < 0x80) return std::string(1, static_cast<char>(cp));
+  return {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+}
+
+void Map(CodePageTable& table, int b, std::string utf8) {
+  table.fromUtf8.emplace(DecodeUtf8(utf8), static_cast<char>(b));
+  table.toUtf8[b] = std::move(utf8);
+}
+
 std::unique_ptr<CodePageTable> BuildTable(std::string_view codepage) {
   iconv_t cd = iconv_open("UTF-8", IconvName(codepage).c_str());
   if (cd == reinterpret_cast<iconv_t>(-1))
     throw std::invalid_argument("unknown code page '" + std::string(codepage) + "'");
   auto table = std::make_unique<CodePageTable>();
+  std::vector<int> undefined;
   for (int b = 0; b < 256; ++b) {
     char in = static_cast<char>(b), out[8];
     char* inPtr = &in;
     char* outPtr = out;
     size_t inLeft = 1, outLeft = sizeof out;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || outPtr == out) {
-      table->toUtf8[b] = "?";
-      continue;
-    }
-    const std::string_view utf8(out, outPtr - out);
-    table->toUtf8[b] = std::string(utf8);
-    table->fromUtf8.emplace(DecodeUtf8(utf8), in);
+    // The flush emits a letter that a stateful page (WIN1255, WIN1258) holds back
+    // for a combining mark that may follow.
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
+        iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1) || outPtr == out)
+      undefined.push_back(b);
+    else
+      Map(*table, b, std::string(out, outPtr - out));
   }
   iconv_close(cd);
+  // Windows reads such a byte as the code point of its number; a text the back
+  // office stored with one must come back unchanged.
+  for (int b : undefined) {
+    if (table->fromUtf8.contains(static_cast<char32_t>(b)))
+      table->toUtf8[b] = "?";
+    else
+      Map(*table, b, EncodeUtf8(static_cast<char32_t>(b)));
+  }
   return table;
 }
 
