@@ -1,12 +1,15 @@
 #include "platform/rtl/codepage.h"
 
 #include <iconv.h>
+#include <utf8proc.h>
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -111,11 +114,10 @@ size_t SequenceLength(std::string_view s, size_t i) {
   return n;
 }
 
-}  // namespace
-
-std::string ToCodePage(std::string_view utf8, std::string_view codepage) {
-  const CodePageTable& table = Table(codepage);
-  if (Ascii(utf8)) return std::string(utf8);
+// The bytes of the text; nullopt when it holds a character with no byte,
+// unless `composed` (the text was composed already).
+std::optional<std::string> Encode(const CodePageTable& table, std::string_view utf8,
+                                  bool composed) {
   std::string bytes;
   bytes.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
@@ -130,10 +132,35 @@ std::string ToCodePage(std::string_view utf8, std::string_view codepage) {
       continue;
     }
     const auto it = table.fromUtf8.find(DecodeUtf8(utf8.substr(i, n)));
-    bytes += it == table.fromUtf8.end() ? '?' : it->second;
+    const bool held = it != table.fromUtf8.end();
+    if (!composed && !held) return std::nullopt;
+    bytes += held ? it->second : '?';
     i += n;
   }
   return bytes;
+}
+
+// The text in composed form (NFC); malformed text as it is.
+std::string Composed(std::string_view utf8) {
+  utf8proc_uint8_t* out = nullptr;
+  const utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                   static_cast<utf8proc_ssize_t>(utf8.size()), &out,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(out, &std::free);
+  if (length < 0) return std::string(utf8);
+  return std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(length));
+}
+
+}  // namespace
+
+std::string ToCodePage(std::string_view utf8, std::string_view codepage) {
+  const CodePageTable& table = Table(codepage);
+  if (Ascii(utf8)) return std::string(utf8);
+  // Text the page holds as it is, the common case, is converted in one pass and
+  // not composed: a page that holds combining marks (WIN1258) keeps them.
+  if (std::optional<std::string> bytes = Encode(table, utf8, false)) return *std::move(bytes);
+  return *Encode(table, Composed(utf8), true);
 }
 
 std::string FromCodePage(std::string_view bytes, std::string_view codepage) {

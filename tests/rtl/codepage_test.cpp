@@ -1,5 +1,6 @@
 // The code page conversion: every byte of the back office's page comes back as
-// it went, and what the page cannot hold becomes "?".
+// it went, decomposed text is written composed, and what the page cannot hold
+// becomes "?".
 #include "platform/rtl/codepage.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,38 @@ TEST(CodePage, PagesThatHoldALetterBackForAMarkReadTheirLetters) {
   EXPECT_EQ(FromCodePage("\xC3", "WIN1258"), "Ă");
   EXPECT_EQ(FromCodePage("\xE0", "WIN1255"), "א");
   EXPECT_EQ(ToCodePage("Ă", "WIN1258"), "\xC3");
+}
+
+TEST(CodePage, DecomposedTextIsWrittenAsItsComposedLetters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"A\u0301", "\xC1"},                 // Á
+      {"c\u0327", "\xE7"},                 // ç
+      {"a\u0303", "\xE3"},                 // ã
+      {"u\u0308", "\xFC"},                 // ü
+      {"E\u0302", "\xCA"},                 // Ê
+      {"a\u0300", "\xE0"},                 // à
+      {"JOA\u0303O", "JO\xC3O"},           // within a word
+      {"A\u0301GUA E CAFE\u0301", "\xC1GUA E CAF\xC9"},
+      {"MAC\u0327A\u0303 e\u0301 ç", "MA\xC7\xC3 \xE9 \xE7"},  // with composed letters too
+      {std::string("a\0e\u0301", 5), std::string("a\0\xE9", 3)},  // a NUL inside stays
+  };
+  for (const auto& [typed, bytes] : cases) EXPECT_EQ(ToCodePage(typed, "WIN1252"), bytes) << typed;
+}
+
+TEST(CodePage, AMarkThePageCannotHoldEvenComposedIsStillAQuestionMark) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"o\u0304", "?"},           // ō exists, but not in WIN1252
+      {"x\u0301", "x?"},          // no composed form at all
+      {"e\u0301\u0301", "\xE9?"},  // the second accent has nothing left to join
+      {"\u0301", "?"},
+      {"\u212B", "\xC5"},  // the angstrom sign is Å once composed
+  };
+  for (const auto& [typed, bytes] : cases) EXPECT_EQ(ToCodePage(typed, "WIN1252"), bytes) << typed;
+}
+
+TEST(CodePage, APageThatHoldsTheMarksKeepsThemAsTyped) {
+  EXPECT_EQ(ToCodePage("A\u0301", "WIN1258"), "A\xEC");
+  EXPECT_EQ(ToCodePage("\u01AF\u0303", "WIN1258"), "\xDD\xDE");  // composed, no byte: "?"
 }
 
 }  // namespace
