@@ -23,8 +23,8 @@ TEST(CodePage, ConvertsBetweenUtf8AndSingleBytes) {
 }
 
 TEST(CodePage, EveryByteComesBackAsItWent) {
-  for (const char* page : {"WIN1252", "WIN1250", "WIN1251", "WIN1254", "WIN1255", "WIN1258",
-                           "ISO8859_1", "DOS850"}) {
+  for (const char* page :
+       {"WIN1252", "WIN1250", "WIN1251", "WIN1254", "WIN1255", "WIN1258", "ISO8859_1", "DOS850"}) {
     SCOPED_TRACE(page);
     std::string all;
     for (int b = 0; b < 256; ++b) {
@@ -70,15 +70,15 @@ TEST(CodePage, PagesThatHoldALetterBackForAMarkReadTheirLetters) {
 
 TEST(CodePage, DecomposedTextIsWrittenAsItsComposedLetters) {
   const std::pair<std::string, std::string> cases[] = {
-      {"A\u0301", "\xC1"},                 // Á
-      {"c\u0327", "\xE7"},                 // ç
-      {"a\u0303", "\xE3"},                 // ã
-      {"u\u0308", "\xFC"},                 // ü
-      {"E\u0302", "\xCA"},                 // Ê
-      {"a\u0300", "\xE0"},                 // à
-      {"JOA\u0303O", "JO\xC3O"},           // within a word
+      {"A\u0301", "\xC1"},        // Á
+      {"c\u0327", "\xE7"},        // ç
+      {"a\u0303", "\xE3"},        // ã
+      {"u\u0308", "\xFC"},        // ü
+      {"E\u0302", "\xCA"},        // Ê
+      {"a\u0300", "\xE0"},        // à
+      {"JOA\u0303O", "JO\xC3O"},  // within a word
       {"A\u0301GUA E CAFE\u0301", "\xC1GUA E CAF\xC9"},
-      {"MAC\u0327A\u0303 e\u0301 ç", "MA\xC7\xC3 \xE9 \xE7"},  // with composed letters too
+      {"MAC\u0327A\u0303 e\u0301 ç", "MA\xC7\xC3 \xE9 \xE7"},     // with composed letters too
       {std::string("a\0e\u0301", 5), std::string("a\0\xE9", 3)},  // a NUL inside stays
   };
   for (const auto& [typed, bytes] : cases) EXPECT_EQ(ToCodePage(typed, "WIN1252"), bytes) << typed;
@@ -86,8 +86,8 @@ TEST(CodePage, DecomposedTextIsWrittenAsItsComposedLetters) {
 
 TEST(CodePage, AMarkThePageCannotHoldEvenComposedIsStillAQuestionMark) {
   const std::pair<const char*, const char*> cases[] = {
-      {"o\u0304", "?"},           // ō exists, but not in WIN1252
-      {"x\u0301", "x?"},          // no composed form at all
+      {"o\u0304", "?"},            // ō exists, but not in WIN1252
+      {"x\u0301", "x?"},           // no composed form at all
       {"e\u0301\u0301", "\xE9?"},  // the second accent has nothing left to join
       {"\u0301", "?"},
       {"\u212B", "\xC5"},  // the angstrom sign is Å once composed
