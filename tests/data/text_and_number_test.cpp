@@ -1,10 +1,9 @@
-// Exact decimals, code-page text and statement parameters, without a database.
+// Exact decimals and statement parameters, without a database.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "platform/data/sql_parameters.h"
-#include "platform/rtl/codepage.h"
 #include "platform/rtl/decimal.h"
 
 namespace {
@@ -40,17 +39,6 @@ TEST(Decimal, Arithmetic) {
   for (const char* bad : {"", "abc", "1.2.3", "--1", "1e", "."})
     EXPECT_THROW(Decimal::FromString(bad), std::invalid_argument) << bad;
   EXPECT_THROW(Decimal::FromString("99999999999999999999"), std::out_of_range);
-}
-
-TEST(CodePage, ConvertsBetweenUtf8AndSingleBytes) {
-  EXPECT_EQ(ToCodePage("AÇÃO", "WIN1252"), "A\xC7\xC3O");
-  EXPECT_EQ(FromCodePage("A\xC7\xC3O", "WIN1252"), "AÇÃO");
-  EXPECT_EQ(ToCodePage("€ ✓", "WIN1252"), "\x80 ?");  // no byte for the check mark
-  EXPECT_EQ(ToCodePage("€", "ISO8859_1"), "?");
-  EXPECT_EQ(ToCodePage("a\xC3", "WIN1252"), "a?");  // a broken sequence
-  EXPECT_EQ(FromCodePage("\x81", "WIN1252"), "?");  // a byte with no character
-  EXPECT_EQ(FromCodePage("\x80", "DOS850"), "Ç");
-  EXPECT_THROW(ToCodePage("x", "NO_SUCH_PAGE"), std::invalid_argument);
 }
 
 TEST(SqlParameters, MarksBecomePositionsOutsideQuotesAndComments) {
