@@ -17,6 +17,17 @@ void TUniSession::RenewSessionId() {
   id_ = std::move(fresh);
   idRenewed_ = true;
   idRenewedAt_ = sequence_ + 1;
+  signedIn_ = true;
+}
+
+void TUniSession::Touch() {
+  lastRequest_ = Clock::now();
+  timeoutFrom_ = lastRequest_;
+}
+
+void TUniSession::ExtendTimeout(int ms) {
+  timeoutMs_ = ms;
+  timeoutFrom_ = Clock::now();
 }
 
 TUniGUIMainModule& TUniSession::MainModule() {

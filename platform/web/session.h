@@ -47,13 +47,22 @@ class TUniSession {
   int ActiveForm() const { return activeForm_; }
   void ActiveForm(int id) { activeForm_ = id; }
 
-  // Idle-time bookkeeping of the session manager; LastActivity() may be read
-  // without the session lock (the session cap looks for the longest idle).
-  void Touch() { lastActivity_ = Clock::now(); }
-  Clock::time_point LastActivity() const { return lastActivity_; }
+  // Idle-time bookkeeping of the session manager. Two clocks: when the page
+  // last sent a request (its real idleness, which the cap and the idle bound
+  // measure), and where the timeout counts from (that request, or the last
+  // extension granted). LastRequest() and SignedIn() may be read without the
+  // session lock (the session cap looks for the longest idle).
+  // Touch: the page sent a request; the timeout counts afresh too.
+  void Touch();
+  Clock::time_point LastRequest() const { return lastRequest_; }
+  Clock::time_point TimeoutFrom() const { return timeoutFrom_; }
   int TimeoutMs() const { return timeoutMs_; }
-  void TimeoutMs(int ms) { timeoutMs_ = ms; }
+  // Keeps the session alive ms longer from now; it does not look used for it.
+  void ExtendTimeout(int ms);
   bool ServedEvent() const { return servedEvent_; }
+  // A successful sign-in renews the id: a session never renewed is still at
+  // the sign-in, whatever it tried there.
+  bool SignedIn() const { return signedIn_; }
 
   // The event road: the last sequence number served and its answer.
   int Sequence() const { return sequence_; }
@@ -87,8 +96,10 @@ class TUniSession {
   BoxQueue boxes_;
   PictureStore pictures_;
   int activeForm_ = 0;
-  std::atomic<Clock::time_point> lastActivity_{Clock::now()};
+  std::atomic<Clock::time_point> lastRequest_{Clock::now()};
+  Clock::time_point timeoutFrom_ = lastRequest_;
   int timeoutMs_;
+  std::atomic<bool> signedIn_{false};
   bool servedEvent_ = false;
   int sequence_ = 0;
   std::string lastAnswer_;

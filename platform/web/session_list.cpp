@@ -1,12 +1,15 @@
 #include "platform/web/session_list.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "platform/web/main_module.h"
 #include "platform/web/session.h"
 #include "platform/web/session_id.h"
 #include "platform/web/session_lock.h"
+
+using std::chrono::milliseconds;
 
 SessionList::SessionList(const WebSettings& settings, Starter starter)
     : settings_(settings), starter_(std::move(starter)) {}
@@ -29,7 +32,7 @@ std::size_t SessionList::Count() const {
 
 bool SessionList::ReservePlace() {
   for (;;) {  // each turn ends a session or returns
-    std::vector<std::shared_ptr<TUniSession>> idle;
+    std::vector<std::shared_ptr<TUniSession>> line;
     {
       std::lock_guard lock(mutex_);
       if (creating_ >= settings_.maxSessionsCreating) return false;
@@ -37,33 +40,46 @@ bool SessionList::ReservePlace() {
         ++creating_;
         return true;
       }
-      idle = IdleSessions();
+      line = GivingWay();
     }
-    if (!EndFirstIdle(idle)) return false;
+    if (!EndFirstGivingWay(line)) return false;
   }
 }
 
-std::chrono::steady_clock::time_point SessionList::IdleSince() const {
-  return TUniSession::Clock::now() - std::chrono::milliseconds(settings_.sessionTimeoutMs);
+int SessionList::GiveWayRank(const TUniSession& session, TUniSession::Clock::time_point now) const {
+  const auto idle = now - session.LastRequest();
+  if (!session.SignedIn() && settings_.signInIdleMs > 0 &&
+      idle > milliseconds(settings_.signInIdleMs))
+    return 0;
+  if (idle > milliseconds(settings_.sessionTimeoutMs)) return 1;
+  return -1;
 }
 
-std::vector<std::shared_ptr<TUniSession>> SessionList::IdleSessions() const {
-  const auto since = IdleSince();
-  std::vector<std::shared_ptr<TUniSession>> idle;
+std::vector<std::shared_ptr<TUniSession>> SessionList::GivingWay() const {
+  struct Turn {
+    int rank;
+    TUniSession::Clock::time_point lastRequest;
+    std::shared_ptr<TUniSession> session;
+  };
+  const auto now = TUniSession::Clock::now();
+  std::vector<Turn> turns;
   for (const auto& [id, session] : sessions_)
-    if (session->LastActivity() < since) idle.push_back(session);
-  std::sort(idle.begin(), idle.end(),
-            [](const auto& a, const auto& b) { return a->LastActivity() < b->LastActivity(); });
-  return idle;
+    if (const int rank = GiveWayRank(*session, now); rank >= 0)
+      turns.push_back({rank, session->LastRequest(), session});
+  std::sort(turns.begin(), turns.end(), [](const Turn& a, const Turn& b) {
+    return std::tie(a.rank, a.lastRequest) < std::tie(b.rank, b.lastRequest);
+  });
+  std::vector<std::shared_ptr<TUniSession>> line;
+  for (Turn& turn : turns) line.push_back(std::move(turn.session));
+  return line;
 }
 
-bool SessionList::EndFirstIdle(const std::vector<std::shared_ptr<TUniSession>>& idle) {
-  const auto since = IdleSince();
-  for (const auto& session : idle) {
+bool SessionList::EndFirstGivingWay(const std::vector<std::shared_ptr<TUniSession>>& line) {
+  const auto now = TUniSession::Clock::now();
+  for (const auto& session : line) {
     TSessionLock lock(*session, std::try_to_lock);
-    if (!lock.OwnsLock() || session->Ended() || session->LastActivity() >= since) continue;
-    Remove(*session);
-    session->End();  // its data module detaches here, on this thread
+    if (!lock.OwnsLock() || session->Ended() || GiveWayRank(*session, now) < 0) continue;
+    RemoveAndEnd(*session);
     return true;
   }
   return false;
@@ -107,9 +123,12 @@ std::shared_ptr<TUniSession> SessionList::FindRenewed(const std::string& oldId) 
   return it->second.session.lock();
 }
 
-void SessionList::Remove(TUniSession& session) {
-  std::lock_guard lock(mutex_);
-  sessions_.erase(session.Id());
+void SessionList::RemoveAndEnd(TUniSession& session) {
+  {
+    std::lock_guard lock(mutex_);
+    sessions_.erase(session.Id());
+  }
+  session.End();
 }
 
 void SessionList::CheckIdle() {
@@ -122,7 +141,12 @@ void SessionList::CheckIdle() {
   for (const auto& session : all) {
     TSessionLock lock(*session, std::try_to_lock);
     if (!lock.OwnsLock() || session->Ended()) continue;  // serving a request: not idle
-    if (now - session->LastActivity() <= std::chrono::milliseconds(session->TimeoutMs())) continue;
+    if (settings_.sessionMaxIdleMs > 0 &&
+        now - session->LastRequest() > milliseconds(settings_.sessionMaxIdleMs)) {
+      RemoveAndEnd(*session);  // its page has been gone for the operator's bound
+      continue;
+    }
+    if (now - session->TimeoutFrom() <= milliseconds(session->TimeoutMs())) continue;
     int extension = 0;
     try {
       TUniGUIMainModule& module = session->MainModule();
@@ -131,12 +155,10 @@ void SessionList::CheckIdle() {
       extension = 0;
     }
     if (extension > 0 && session->ServedEvent()) {
-      session->TimeoutMs(extension);
-      session->Touch();
+      session->ExtendTimeout(extension);
       continue;
     }
-    Remove(*session);
-    session->End();
+    RemoveAndEnd(*session);
   }
 }
 
@@ -156,8 +178,7 @@ void SessionList::End(const std::string& id) {
   auto session = Find(id);
   if (!session) return;
   TSessionLock lock(*session);
-  Remove(*session);
-  session->End();
+  RemoveAndEnd(*session);
 }
 
 void SessionList::StartManager() {

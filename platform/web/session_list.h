@@ -29,8 +29,10 @@ class SessionList {
   // The live session with that id, or nullptr.
   std::shared_ptr<TUniSession> Find(const std::string& id) const;
   // A started session, or nullptr when the caps on sessions or on sessions
-  // being created at once are reached. At the session cap, the session idle
-  // the longest gives way if it has been idle longer than the session timeout.
+  // being created at once are reached. At the session cap, one gives way if
+  // its page sent nothing for long enough: first those that never signed in,
+  // idle past the sign-in bound, then those idle past the session timeout;
+  // the longest idle first in each. An extension does not count as use.
   std::shared_ptr<TUniSession> Create();
   std::size_t Count() const;
 
@@ -42,8 +44,9 @@ class SessionList {
 
   void StartManager();
   void StopManager();
-  // One pass of the manager: raises the timeout event of each idle session
-  // not serving a request, and ends those not kept.
+  // One pass of the manager, over the sessions not serving a request: ends
+  // those whose page sent nothing for the idle bound; raises the timeout event
+  // of those whose timeout ran out, and ends those not kept.
   void CheckIdle();
   // Ends every session, each under its lock.
   void EndAll();
@@ -51,15 +54,17 @@ class SessionList {
   void End(const std::string& id);
 
  private:
-  void Remove(TUniSession& session);  // session lock held
+  // Session lock held. Its data module detaches here, on this thread.
+  void RemoveAndEnd(TUniSession& session);
   // Counts one more session being created; false when no place is to be had.
   bool ReservePlace();
-  // A session whose last activity is before this has been idle past the session timeout.
-  std::chrono::steady_clock::time_point IdleSince() const;
-  // Sessions idle longer than the session timeout, the longest idle first; list lock held.
-  std::vector<std::shared_ptr<TUniSession>> IdleSessions() const;
-  // Ends the first of these that serves no request and is still idle; false for none.
-  bool EndFirstIdle(const std::vector<std::shared_ptr<TUniSession>>& idle);
+  // A session's turn to give way at the cap: 0, never signed in and idle past
+  // the sign-in bound; 1, idle past the session timeout; -1, none.
+  int GiveWayRank(const TUniSession& session, std::chrono::steady_clock::time_point now) const;
+  // The sessions that may give way, in turn; list lock held.
+  std::vector<std::shared_ptr<TUniSession>> GivingWay() const;
+  // Ends the first of these that serves no request and may still give way; false for none.
+  bool EndFirstGivingWay(const std::vector<std::shared_ptr<TUniSession>>& line);
 
   const WebSettings settings_;
   const Starter starter_;

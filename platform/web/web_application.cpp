@@ -178,6 +178,7 @@ HttpResponse WebApplication::Picture(const HttpRequest& request, std::string_vie
   auto session = SessionOf(request, false);
   if (!session) return HttpResponse::Text(404, "Imagem não encontrada.");
   TSessionLock lock(*session);
+  if (!session->Ended()) session->Touch();  // the page is showing its rows: in use
   const auto picture = session->Ended() ? nullptr : session->Pictures().Find(key);
   if (!picture) return HttpResponse::Text(404, "Imagem não encontrada.");
   HttpResponse r;

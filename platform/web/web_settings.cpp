@@ -15,6 +15,8 @@ void WebSettings::OverrideFromEnvironment() {
   sessionTimeoutMs = Number("TRAMONDA_SESSION_TIMEOUT_MS", sessionTimeoutMs);
   sessionManagerMs = Number("TRAMONDA_SESSION_MANAGER_MS", sessionManagerMs);
   maxSessions = Number("TRAMONDA_MAX_SESSIONS", maxSessions);
+  signInIdleMs = Number("TRAMONDA_SIGN_IN_IDLE_MS", signInIdleMs);
+  sessionMaxIdleMs = Number("TRAMONDA_SESSION_MAX_IDLE_MS", sessionMaxIdleMs);
   maxSessionsCreating = Number("TRAMONDA_MAX_SESSIONS_CREATING", maxSessionsCreating);
   maxConnections = Number("TRAMONDA_MAX_CONNECTIONS", maxConnections);
   maxConnectionsPerAddress =

@@ -16,6 +16,11 @@ struct WebSettings {
   int sessionTimeoutMs = 600000;  // idle time before the timeout event
   int sessionManagerMs = 5000;    // period of the idle check
   int maxSessions = 2000;
+  // At the cap, a session that never signed in gives way first once its page
+  // sent nothing for this long; 0: it waits for the session timeout as any other.
+  int signInIdleMs = 180000;
+  // A session whose page sent nothing for this long ends; 0: none ever does.
+  int sessionMaxIdleMs = 12 * 60 * 60 * 1000;
   int maxSessionsCreating = 100;  // sessions in their create handler at once
   int maxConnections = 1024;
   int maxConnectionsPerAddress = 128;  // one client address holds no more of them
@@ -27,7 +32,8 @@ struct WebSettings {
   bool logRequests = true;
 
   // TRAMONDA_PORT, TRAMONDA_SESSION_TIMEOUT_MS, TRAMONDA_SESSION_MANAGER_MS,
-  // TRAMONDA_MAX_SESSIONS, TRAMONDA_MAX_SESSIONS_CREATING, TRAMONDA_MAX_CONNECTIONS,
+  // TRAMONDA_MAX_SESSIONS, TRAMONDA_SIGN_IN_IDLE_MS, TRAMONDA_SESSION_MAX_IDLE_MS,
+  // TRAMONDA_MAX_SESSIONS_CREATING, TRAMONDA_MAX_CONNECTIONS,
   // TRAMONDA_MAX_CONNECTIONS_PER_ADDRESS, TRAMONDA_MAX_BODY_BYTES,
   // TRAMONDA_KEEPALIVE_IDLE_MS, TRAMONDA_REQUEST_DEADLINE_MS, TRAMONDA_RESOURCES,
   // TRAMONDA_LOG_REQUESTS (0 silences the request log).

@@ -263,4 +263,73 @@ TEST(Sessions, AtTheCapTheLongestIdleSessionGivesWay) {
   TestKnobs::databasePath.clear();
 }
 
+// At the cap, sessions that never signed in give way first once idle past
+// their short bound, then the session idle the longest past the session
+// timeout. Idle counts from the page's last request: the extensions that keep
+// a session alive meanwhile do not make it look used.
+TEST(Sessions, AtTheCapSessionsNeverSignedInGoFirstThenTheLongestReallyIdle) {
+  WebSettings settings = TestSettings();
+  settings.maxSessions = 3;
+  settings.sessionTimeoutMs = 3000;
+  settings.signInIdleMs = 100;
+  TestKnobs::extensionMs = 300;  // granted again and again while it idles
+  WebApplication app(settings, TestRegistrations());
+  app.Sessions().StartManager();
+  const auto live = [&app](TestBrowser& b) {
+    return app.Sessions().Find(b.SessionId()) != nullptr;
+  };
+  TestBrowser idle(app);
+  idle.Tap("Entrar");  // signs in (a new id), then sends nothing
+  const int timeouts = TestKnobs::timeouts;
+  std::this_thread::sleep_for(milliseconds(3300));
+  ASSERT_TRUE(Eventually([&] { return TestKnobs::timeouts > timeouts; }));
+  ASSERT_TRUE(live(idle));  // kept by its extensions
+  TestBrowser signInOnly(app);
+  signInOnly.Tap("Menu");  // served an event, never signed in
+  TestBrowser inUse(app);
+  inUse.Tap("Entrar");
+  std::this_thread::sleep_for(milliseconds(150));  // signInOnly past its bound
+
+  TestBrowser first(app);
+  EXPECT_FALSE(live(signInOnly));
+  EXPECT_EQ(signInOnly.Get("/m/state").status, 410);
+  EXPECT_TRUE(live(idle));
+  first.Tap("Entrar");
+  TestBrowser second(app);
+  EXPECT_FALSE(live(idle));
+  second.Tap("Entrar");
+  HttpRequest page;
+  page.method = "GET";
+  page.target = "/m";
+  EXPECT_EQ(app.Handle(page).status, 503);  // signed in, none idle past the session timeout
+  EXPECT_TRUE(live(inUse));
+  inUse.Tap("Menu");
+  EXPECT_EQ(inUse.TopScreen(), "TestMenu");
+  TestKnobs::extensionMs = 0;
+}
+
+// Whatever the page asks for shows the session in use: after any of these
+// requests it does not give way at the cap.
+TEST(Sessions, AnyRequestOfThePageCountsAsUse) {
+  const struct {
+    const char* name;
+    const char* path;
+  } cases[] = {{"a reload", "/m"}, {"its state", "/m/state"}, {"a picture", "/m/pic/0000000a"}};
+  WebSettings settings = TestSettings();
+  settings.maxSessions = static_cast<int>(std::size(cases));
+  settings.sessionTimeoutMs = 1000;
+  WebApplication app(settings, TestRegistrations());
+  std::vector<std::unique_ptr<TestBrowser>> browsers;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    browsers.push_back(std::make_unique<TestBrowser>(app));
+  HttpRequest page;
+  page.method = "GET";
+  page.target = "/m";
+  std::this_thread::sleep_for(milliseconds(1100));  // all idle past the session timeout
+  for (size_t i = 0; i < std::size(cases); ++i) browsers[i]->Get(cases[i].path);
+  EXPECT_EQ(app.Handle(page).status, 503);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_TRUE(app.Sessions().Find(browsers[i]->SessionId())) << cases[i].name;
+}
+
 }  // namespace
