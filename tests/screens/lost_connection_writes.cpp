@@ -162,6 +162,29 @@ TEST_F(LostConnectionWritesTest, ARepeatSaleWhoseCommitAnswerIsLostIsSavedOnceAn
   EXPECT_EQ(b.GridRows("UnimDBGrid1").size(), 1u);
 }
 
+// The confirmation's first tap goes through: every item booked and queued once.
+TEST_F(LostConnectionWritesTest, AConfirmationWhoseCommitAnswerIsLostBooksEachItemOnce) {
+  MesaAberta();
+  TestBrowser& b = SignedIn();
+  NoMenu(b, "5");
+  Exec(
+      "insert into mercesperawebtemp (mesa, item, cdmrc, descricao, qtde, unitario, desconto,"
+      " imprimir, impresso, impressora, garcom)"
+      " select '5', item, '101', 'PRODUTO', 1, 10, 0, 1, 0, 'COZINHA', 'ANA' from ("
+      " select 1 as item from rdb$database union all select 2 from rdb$database)");
+  b.Tap("Finalizar Pedido");
+  ASSERT_EQ(b.GridRows("UnimDBGrid1").size(), 2u);
+
+  proxy_->CutAtNextCommit(Cut::AfterCommit);
+  b.Tap("Confirmar Pedido");
+  EXPECT_EQ(proxy_->Cuts(), 1);
+  EXPECT_EQ(b.Message(), "");
+  EXPECT_EQ(b.TopScreen(), "MainmForm");
+  EXPECT_EQ(Rows("mercespera"), 2);
+  EXPECT_EQ(Rows("mercesperaweb"), 2);
+  EXPECT_EQ(Rows("mercesperawebtemp"), 0);
+}
+
 TEST_F(LostConnectionWritesTest, AClientWhoseCommitAnswerIsLostIsSavedOnceAndListed) {
   TestBrowser& b = Cadastrando("CLIENTE NOVO");
   proxy_->CutAtNextCommit(Cut::AfterCommit);
