@@ -21,6 +21,20 @@ const unsigned char kWriteTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read
 const unsigned char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                   isc_tpb_rec_version, isc_tpb_nowait};
 
+// The row an insert writes, when it names its table: its bound values but blobs.
+std::optional<WrittenRow> RowOf(std::string_view table, const PreparedStatement& prepared,
+                                const std::vector<Argument>& params) {
+  if (table.empty()) return std::nullopt;
+  WrittenRow row{std::string(table), {}, {}};
+  for (size_t i = 0; i < params.size() && i < prepared.inputs.size(); ++i) {
+    if (prepared.inputs[i].type == SQL_BLOB || prepared.inputs[i].type == SQL_ARRAY) continue;
+    row.columns.emplace_back(params[i].name);
+    row.values.push_back(*params[i].value);
+  }
+  if (row.columns.empty()) return std::nullopt;
+  return row;
+}
+
 bool MeansLostAttachment(IStatus* status) {
   const intptr_t* errors = status->getErrors();
   for (const intptr_t* e = errors; *e != isc_arg_end; e += 2) {
@@ -198,6 +212,7 @@ void FirebirdAttachment::Drop() {
   }
   statements_.clear();
   politely(explicit_, [&](ITransaction* t) { t->rollback(&status_); });
+  written_.reset();
   politely(read_, [&](ITransaction* t) { t->commit(&status_); });
   politely(attachment_, [&](IAttachment* a) { a->detach(&status_); });
   explicit_ = read_ = nullptr;
@@ -229,24 +244,102 @@ auto FirebirdAttachment::Guard(F&& work) -> decltype(work()) {
   }
 }
 
+void FirebirdAttachment::Abandon(ITransaction* transaction) {
+  try {
+    transaction->rollback(&status_);
+  } catch (const FbException&) {
+    transaction->release();
+  }
+}
+
 template <class F>
-void FirebirdAttachment::Write(F&& work) {
+void FirebirdAttachment::RunCommitted(const unsigned char* tpb, unsigned length, F&& work) {
+  ITransaction* transaction = attachment_->startTransaction(&status_, length, tpb);
+  try {
+    work(transaction);
+    transaction->commit(&status_);
+  } catch (...) {
+    Abandon(transaction);
+    throw;
+  }
+}
+
+template <class F>
+void FirebirdAttachment::Write(F&& work, std::optional<WrittenRow> row) {
+  ITransaction* own = nullptr;
   Guard([&] {
     if (explicit_) return work(explicit_);
-    ITransaction* transaction =
-        attachment_->startTransaction(&status_, sizeof kWriteTpb, kWriteTpb);
+    own = attachment_->startTransaction(&status_, sizeof kWriteTpb, kWriteTpb);
     try {
-      work(transaction);
-      transaction->commit(&status_);
+      work(own);
     } catch (...) {
-      try {
-        transaction->rollback(&status_);
-      } catch (const FbException&) {
-        transaction->release();
-      }
+      Abandon(own);
       throw;
     }
   });
+  if (!own) {
+    if (row && !written_) written_ = std::move(row);
+    return;
+  }
+  CommitFinding(std::move(row), [&] {
+    try {
+      own->commit(&status_);
+    } catch (...) {
+      Abandon(own);
+      throw;
+    }
+  });
+}
+
+template <class F>
+void FirebirdAttachment::CommitFinding(std::optional<WrittenRow> row, F&& commit) {
+  try {
+    Guard(commit);
+  } catch (const EDatabaseError&) {
+    if (!lost_ || !row || !Stored(*row)) throw;
+  }
+}
+
+bool FirebirdAttachment::Stored(const WrittenRow& row) const {
+  try {
+    FirebirdAttachment fresh(params_);
+    return fresh.Holds(row);
+  } catch (const EDatabaseError&) {
+    return false;
+  }
+}
+
+bool FirebirdAttachment::Holds(const WrittenRow& row) {
+  std::string sql = "select 1 from " + row.table + " where ";
+  std::vector<Argument> params;
+  for (size_t i = 0; i < row.columns.size(); ++i) {
+    const bool null = std::holds_alternative<std::monostate>(row.values[i]);
+    sql += (i ? " and " : "") + row.columns[i] + (null ? " is null" : " = ?");
+    if (!null) params.push_back({row.columns[i], &row.values[i]});
+  }
+  PreparedStatement& prepared = Prepare(sql);
+  // Without record versions and waiting: a row of a transaction that the
+  // server has not ended yet is waited for, not passed over.
+  const int wait = params_.connectTimeout > 0 ? params_.connectTimeout : 10;
+  const unsigned char tpb[] = {isc_tpb_version3,
+                               isc_tpb_read,
+                               isc_tpb_read_committed,
+                               isc_tpb_no_rec_version,
+                               isc_tpb_wait,
+                               isc_tpb_lock_timeout,
+                               4,
+                               static_cast<unsigned char>(wait & 0xff),
+                               static_cast<unsigned char>((wait >> 8) & 0xff),
+                               0,
+                               0};
+  bool found = false;
+  Guard([&] {
+    RunCommitted(tpb, sizeof tpb, [&](ITransaction* transaction) {
+      ReadRows(prepared, params, transaction,
+               [&](const MessageContext&, const unsigned char*) { found = true; });
+    });
+  });
+  return found;
 }
 
 bool FirebirdAttachment::Alive() {
@@ -327,31 +420,42 @@ void FirebirdAttachment::FillInput(PreparedStatement& prepared, const std::vecto
     WriteSlot(context, prepared.inputs[i], *params[i].value, buffer.data(), params[i].name);
 }
 
-void FirebirdAttachment::Select(
-    PreparedStatement& prepared, const std::vector<Argument>& params,
-    const std::function<void(const MessageContext&, const unsigned char*)>& row) {
+void FirebirdAttachment::ReadRows(PreparedStatement& prepared, const std::vector<Argument>& params,
+                                  ITransaction* transaction, const RowReader& row) {
+  FillInput(prepared, params, transaction);
+  unsigned char* input = prepared.inBuffer.data();
+  std::vector<unsigned char>& output = prepared.outBuffer;
+  output.resize(prepared.outputLength);
+  IResultSet* cursor = prepared.statement->openCursor(&status_, transaction, prepared.input, input,
+                                                      prepared.output, 0);
+  const MessageContext context{status_, util_, attachment_, transaction, params_.codepage};
+  try {
+    while (cursor->fetchNext(&status_, output.data()) == IStatus::RESULT_OK)
+      row(context, output.data());
+    cursor->close(&status_);
+  } catch (...) {
+    cursor->release();
+    throw;
+  }
+}
+
+void FirebirdAttachment::Select(PreparedStatement& prepared, const std::vector<Argument>& params,
+                                const RowReader& row) {
+  Guard([&] { ReadRows(prepared, params, ReadTransactionFor(prepared), row); });
+}
+
+void FirebirdAttachment::SelectCommitted(PreparedStatement& prepared,
+                                         const std::vector<Argument>& params,
+                                         const RowReader& row) {
   Guard([&] {
-    ITransaction* transaction = ReadTransactionFor(prepared);
-    FillInput(prepared, params, transaction);
-    unsigned char* input = prepared.inBuffer.data();
-    std::vector<unsigned char>& output = prepared.outBuffer;
-    output.resize(prepared.outputLength);
-    IResultSet* cursor = prepared.statement->openCursor(&status_, transaction, prepared.input,
-                                                        input, prepared.output, 0);
-    const MessageContext context{status_, util_, attachment_, transaction, params_.codepage};
-    try {
-      while (cursor->fetchNext(&status_, output.data()) == IStatus::RESULT_OK)
-        row(context, output.data());
-      cursor->close(&status_);
-    } catch (...) {
-      cursor->release();
-      throw;
-    }
+    RunCommitted(kWriteTpb, sizeof kWriteTpb,
+                 [&](ITransaction* transaction) { ReadRows(prepared, params, transaction, row); });
   });
 }
 
 uint64_t FirebirdAttachment::Execute(PreparedStatement& prepared,
-                                     const std::vector<Argument>& params) {
+                                     const std::vector<Argument>& params,
+                                     std::string_view insertsInto) {
   uint64_t changed = 0;
   const auto run = [&](ITransaction* transaction) {
     FillInput(prepared, params, transaction);
@@ -386,7 +490,7 @@ uint64_t FirebirdAttachment::Execute(PreparedStatement& prepared,
     });
     if (!refused) return changed;
   }
-  Write(run);
+  Write(run, RowOf(insertsInto, prepared, params));
   return changed;
 }
 
@@ -401,20 +505,25 @@ void FirebirdAttachment::ExecuteImmediate(std::string_view sql) {
 void FirebirdAttachment::StartTransaction() {
   if (explicit_) throw EDatabaseError("EDatabaseError", "A transaction is already active");
   Guard([&] { explicit_ = attachment_->startTransaction(&status_, sizeof kWriteTpb, kWriteTpb); });
+  written_.reset();
 }
 
 void FirebirdAttachment::Commit() {
   if (!explicit_) return;
-  Guard([&] { explicit_->commit(&status_); });
+  CommitFinding(written_, [&] { explicit_->commit(&status_); });
   explicit_ = nullptr;
+  written_.reset();
 }
 
 void FirebirdAttachment::CommitRetaining() {
-  if (explicit_) Guard([&] { explicit_->commitRetaining(&status_); });
+  if (!explicit_) return;
+  CommitFinding(written_, [&] { explicit_->commitRetaining(&status_); });
+  written_.reset();
 }
 
 void FirebirdAttachment::Rollback() {
   if (!explicit_) return;
   Guard([&] { explicit_->rollback(&status_); });
   explicit_ = nullptr;
+  written_.reset();
 }

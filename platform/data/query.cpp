@@ -279,9 +279,11 @@ int64_t TFDQuery::DrawFromGenerator() {
   PreparedStatement& prepared =
       attachment.Prepare("select next value for " + generator_ + " from rdb$database");
   int64_t value = 0;
-  attachment.Select(prepared, {}, [&](const MessageContext& context, const unsigned char* buffer) {
-    value = std::get<int64_t>(ReadSlot(context, prepared.outputs[0], buffer));
-  });
+  // Committed at once: a crash before the next commit must not give the number out again.
+  attachment.SelectCommitted(
+      prepared, {}, [&](const MessageContext& context, const unsigned char* buffer) {
+        value = std::get<int64_t>(ReadSlot(context, prepared.outputs[0], buffer));
+      });
   return value;
 }
 
@@ -337,7 +339,7 @@ void TFDQuery::PostInsert() {
       columns.empty() ? "insert into " + updateTable_ + " default values"
                       : "insert into " + updateTable_ + " (" + columns + ") values (" + marks + ")";
   FirebirdAttachment& attachment = connection_.Attachment();
-  attachment.Execute(attachment.Prepare(sql), arguments);
+  attachment.Execute(attachment.Prepare(sql), arguments, updateTable_);
   const int at = current_ < 0 ? RecordCount() : current_;
   rows_.insert(rows_.begin() + at, std::move(buffer_));
   current_ = at;
