@@ -1,6 +1,7 @@
 #include "platform/data/connection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 
@@ -53,6 +54,14 @@ int TFDConnection::NumberParam(std::string_view name, const char* variable,
 }
 
 FirebirdAttachment& TFDConnection::Attachment() {
+  const auto now = std::chrono::steady_clock::now();
+  // A database server that went away and came back while the attachment sat
+  // idle has left it dead: found before the waiter's next step runs on it, the
+  // step runs on a new one. Inside a transaction nothing is swapped: its work
+  // would be lost unseen.
+  if (attachment_ && !attachment_->InTransaction() && now - lastUse_ > kCheckAliveAfterIdle)
+    attachment_->Alive();
+  lastUse_ = now;
   if (attachment_ && attachment_->Lost()) attachment_.reset();
   if (!attachment_)
     attachment_ = AttachmentPool::Take(

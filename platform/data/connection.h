@@ -1,9 +1,12 @@
 #pragma once
 // A connection to one Firebird database, named by its parameters. Connects on
-// demand (the Open of a query, ExecSQL, Commit). Every statement run outside
-// an explicit transaction is committed on its own; transactions are read
-// committed, record version, write, nowait. Used by one thread at a time; its
-// queries must be destroyed before it. Failures throw EDatabaseError.
+// demand (the Open of a query, ExecSQL, Commit); an attachment left idle a
+// while is checked before its next use outside a transaction, and a dead one
+// is replaced. Every statement run outside an explicit transaction is
+// committed on its own; transactions are read committed, record version,
+// write, nowait. Used by one thread at a time; its queries must be destroyed
+// before it. Failures throw EDatabaseError.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,6 +74,9 @@ class TFDConnection {
 
   std::vector<std::pair<std::string, std::string>> params_;
   std::unique_ptr<FirebirdAttachment> attachment_;
+  // An attachment unused this long is asked whether it still answers before its next use.
+  static constexpr std::chrono::seconds kCheckAliveAfterIdle{1};
+  std::chrono::steady_clock::time_point lastUse_;
   const uint64_t owner_;  // to the attachment pool: whose attachment comes back
   std::vector<TFDQuery*> queries_;  // registered by each query's lifetime
 };

@@ -3,10 +3,12 @@
 // would) and starts again, and the waiter confirms the same order again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
@@ -210,6 +212,39 @@ TEST_F(DatabaseOutageTest, ARepeatSaleDuringTheOutageWritesNothing) {
   Resume();
   EXPECT_EQ(Rows("mercesperawebtemp"), 0);
   EXPECT_EQ(Rows("mercespera"), 1) << "the booked item is untouched";
+}
+
+// The server crashed and came back while the waiter looked at the screen: the
+// session's attachment is dead, and the waiter's next tap is served on a new
+// one, at once.
+TEST_F(DatabaseOutageTest, AfterTheServerCameBackTheFirstTapIsServed) {
+  Exec(
+      "insert into cabespera (mesa, vendedor, terminal, totalvenda) values ('5', '001', 'WEB', 0)");
+  TestBrowser& b = SignedIn();
+  NoMenu(b, "5");
+  b.Tap("Todos Produtos");
+  b.TapRow("ListGrupos", 0);
+
+  const auto crash = [&] {
+    Kill();
+    Resume();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the next tap, a moment later
+  };
+  crash();
+  b.Tap("Confirmar");
+  EXPECT_EQ(b.Message(), "Produto gravado com Sucesso!");
+  EXPECT_EQ(Rows("mercesperawebtemp"), 1);
+
+  b.Tap("Fechar");
+  b.Tap("Finalizar Pedido");
+  ASSERT_EQ(b.TopScreen(), "frmFecharPedido");
+  crash();
+  b.Tap("Confirmar Pedido");
+  EXPECT_EQ(b.Message(), "");
+  EXPECT_EQ(b.TopScreen(), "MainmForm");
+  EXPECT_EQ(Rows("mercespera"), 1);
+  EXPECT_EQ(Rows("mercesperaweb"), 1);
+  EXPECT_EQ(Rows("mercesperawebtemp"), 0);
 }
 
 }  // namespace

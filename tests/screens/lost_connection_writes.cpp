@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
@@ -107,9 +109,9 @@ LoopbackServer* LostConnectionWritesTest::server_ = nullptr;
 TEST_F(LostConnectionWritesTest, AClientNumberDrawnBeforeACrashIsNotDrawnAgain) {
   TestBrowser& first = Cadastrando("PRIMEIRO");
   Crash();
-  // The first tap finds the connection lost; the waiter taps again.
-  for (int tap = 0; tap < 3 && first.TopScreen() == "frmClientesCadastrar"; ++tap)
-    first.Tap("Salvar");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // "Salvar", a moment later
+  first.Tap("Salvar");
+  EXPECT_EQ(first.Message(), "");
   EXPECT_EQ(first.TopScreen(), "frmClientes");
 
   TestBrowser& second = Cadastrando("SEGUNDO");
