@@ -404,6 +404,10 @@
     }
   }
 
+  // One pass over the rows, into the grid at once: the columns' template is the
+  // grid's, alignments are classes, and one handler on the grid takes every tap.
+  // Rows go in blocks that the browser styles and lays out only near the screen.
+  const kRowsPerBlock = 100;
   function renderGrid(form, control, c) {
     const e = control.el;
     // Classes toggled, not replaced: the layout's (tm-client, ...) stay.
@@ -413,34 +417,82 @@
     control.cssClass = c.cssClass;
     e.classList.toggle('tm-striped', !!c.striped);
     e.hidden = !c.visible;
-    if (c.rows === undefined) return;  // rows kept while the query edits a row
-    e.textContent = '';
-    const template = c.columns.map((col) => (col.width ? col.width + 'px' : 'minmax(0, 1fr)')).join(' ');
+    if (!control.rows) {
+      control.rows = [];
+      control.rowEls = [];
+      e.addEventListener('click', (event) => tapRow(form, control, event));
+    }
+    if (c.rows === undefined) {  // rows kept: only the current row moved, or the query edits a row
+      if (c.current !== undefined) markCurrent(control, c.current);
+      return;
+    }
+    control.rows = c.rows;
+    control.columns = c.columns;
+    control.rendering = c.rendering;
+    e.style.setProperty('--tm-columns',
+                        c.columns.map((col) => (col.width ? col.width + 'px' : 'minmax(0, 1fr)')).join(' '));
+    const all = document.createDocumentFragment();
     if (c.kind === 'dbgrid' && c.columns.some((col) => col.title)) {
       const head = el('div', 'tm-grid-head');
-      head.style.gridTemplateColumns = template;
-      c.columns.forEach((col) => { const h = el('div', 'tm-cell', col.title); h.style.textAlign = col.titleAlign; head.append(h); });
-      e.append(head);
+      for (const col of c.columns) head.append(el('div', 'tm-cell tm-align-' + col.titleAlign, col.title));
+      all.append(head);
     }
-    c.rows.forEach((row, i) => {
-      const r = el('div', 'tm-row' + (i + 1 === c.current ? ' tm-current' : ''));
-      r.style.gridTemplateColumns = template;
-      row.forEach((value, j) => {
-        const col = c.columns[j];
-        const cell = el('div', 'tm-cell');
-        cell.style.textAlign = col.align;
-        if (col.picture) {
-          cell.classList.add('tm-picture-cell');
-          if (value) { const img = el('img', 'tm-picture'); img.src = value; img.alt = ''; img.loading = 'lazy'; cell.append(img); }
-        } else {
-          cell.textContent = value;
+    const cellClass = c.columns.map((col) => 'tm-cell tm-align-' + col.align + (col.picture ? ' tm-picture-cell' : ''));
+    const rowEls = [];
+    let block = null;
+    for (const row of c.rows) {
+      if (rowEls.length % kRowsPerBlock === 0) {
+        block = document.createElement('div');
+        block.className = 'tm-rows';
+        all.appendChild(block);
+      }
+      const r = document.createElement('div');
+      r.className = 'tm-row';
+      for (let j = 0; j < row.length; ++j) {
+        const cell = document.createElement('div');
+        cell.className = cellClass[j];
+        if (!c.columns[j].picture) {
+          cell.textContent = row[j];
+        } else if (row[j]) {
+          const img = document.createElement('img');
+          img.className = 'tm-picture';
+          img.src = row[j];
+          img.alt = '';
+          img.loading = 'lazy';
+          cell.appendChild(img);
         }
-        r.append(cell);
-      });
-      // The tap names the rows it was made on: the server drops it when they changed.
-      r.onclick = () => send({form: form.id, control: c.name, event: 'click', args: {row: i + 1, rendering: c.rendering}}, r);
-      e.append(r);
-    });
+        r.appendChild(cell);
+      }
+      block.appendChild(r);
+      rowEls.push(r);
+    }
+    e.textContent = '';
+    e.appendChild(all);
+    control.rowEls = rowEls;
+    control.currentRow = null;
+    markCurrent(control, c.current);
+  }
+
+  function markCurrent(control, current) {
+    if (control.currentRow) control.currentRow.classList.remove('tm-current');
+    control.currentRow = control.rowEls[current - 1] || null;
+    if (control.currentRow) control.currentRow.classList.add('tm-current');
+  }
+
+  // The tap names the row by its place in the rows shown and by the cells it
+  // shows: when the rows changed meanwhile, the server finds it by its cells.
+  // A row that shows what another also shows is named by its place alone.
+  function tapRow(form, control, event) {
+    const r = event.target.closest('.tm-row');
+    const index = r ? control.rowEls.indexOf(r) : -1;
+    if (index < 0) return;
+    const row = control.rows[index];
+    const shows = (other) => control.columns.every((col, j) => col.picture || other[j] === row[j]);
+    const args = {row: index + 1, rendering: control.rendering};
+    let alike = 0;
+    for (const other of control.rows) if (shows(other) && ++alike > 1) break;
+    if (alike === 1) args.cells = row;
+    send({form: form.id, control: control.data.name, event: 'click', args}, r);
   }
 
   // --- boxes -----------------------------------------------------------------

@@ -188,7 +188,7 @@ void TFDQuery::First() {
   Fetch();
   current_ = rows_.empty() ? -1 : 0;
   eof_ = rows_.empty();
-  Changed();
+  Moved();
 }
 
 void TFDQuery::Next() {
@@ -196,7 +196,7 @@ void TFDQuery::Next() {
   Fetch();
   if (current_ + 1 < RecordCount()) {
     ++current_;
-    Changed();
+    Moved();
   } else {
     eof_ = true;
   }
@@ -213,7 +213,7 @@ void TFDQuery::RecNo(int oneBased) {
   CheckBrowseMode();
   current_ = oneBased - 1;
   eof_ = false;
-  Changed();
+  Moved();
 }
 
 TField* TFDQuery::FindField(std::string_view name) {

@@ -74,6 +74,8 @@ class TFDQuery {
 
   // Grows on every change of rows, current row or field values (data-aware controls compare it).
   uint64_t Generation() const { return generation_; }
+  // The same without the moves of the current row: a grid's rows are unchanged while it stands.
+  uint64_t RowsGeneration() const { return rowsGeneration_; }
 
  private:
   friend class TField;
@@ -83,7 +85,11 @@ class TFDQuery {
   const FieldValue& CurrentValue(int index);
   void Fetch();  // the rows of the select, once per Open
   void WriteValue(int index, FieldValue value);
-  void Changed() { ++generation_; }
+  void Changed() {
+    ++generation_;
+    ++rowsGeneration_;
+  }
+  void Moved() { ++generation_; }  // only the current row changed
   void CheckBrowseMode();  // posts a pending insert or edit
   void MapColumns(const PreparedStatement& prepared);
   std::vector<Argument> Arguments() const;
@@ -115,4 +121,5 @@ class TFDQuery {
   std::string generatorField_;
   std::string generator_;
   uint64_t generation_ = 0;
+  uint64_t rowsGeneration_ = 0;
 };

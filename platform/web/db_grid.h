@@ -1,15 +1,18 @@
 #pragma once
 // Grids bound to a query: every row at once, one cell per column. A tap on a
 // row makes it the query's current row, then OnClick runs. The rows sent are
-// numbered, a new number whenever they differ from those sent before (not when
-// only the current row moves); a tap names the number of the rows it was made
-// on and is dropped when the grid has shown other rows since, or its query has
-// changed since it was shown. A picture column
-// shows a blob field's picture through its own URL of the session. The query
-// must outlive the screen. TUnimDBListGrid is the same as a plain list.
+// numbered, a new number whenever they differ from those sent before; a move
+// of the current row alone sends the current row, not the rows again. A tap
+// names the row by its place in the rows it was made on and by the cells it
+// showed: on other rows since, the row showing those cells is the one tapped,
+// wherever it moved; when no row (or more than one) shows them, nothing is
+// chosen and a message says so. A picture column shows a blob field's picture
+// through its own URL of the session (pictures do not identify a row). The
+// query must outlive the screen. TUnimDBListGrid is the same as a plain list.
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,17 +49,23 @@ class TUnimDBGrid : public TUnimControl {
   bool HandleEvent(std::string_view event, const nlohmann::json& args) override;
 
  private:
+  // Makes each row current for visit until it returns false, then the current row again.
+  void ForEachRow(const std::function<bool(int recNo)>& visit);
   nlohmann::json Rows();
   std::string Cell(const TUnimDBGridColumn& column);
+  bool BrowserHoldsRows() const;
+  std::optional<int> TappedRow(const nlohmann::json& args);
+  std::optional<int> RowShowing(const nlohmann::json& cells);
 
   TFDQuery* query_ = nullptr;
   std::deque<TUnimDBGridColumn> columns_;
   bool striped_ = false;
   std::string cssClass_;
   uint64_t renderedGeneration_ = 0;
-  int rendering_ = 0;             // the number of the rows the browser shows
-  std::size_t rowsHash_ = 0;      // ... and their fingerprint
-  uint64_t shownGeneration_ = 0;  // the query as those rows showed it
+  bool rowsSent_ = false;          // the rows of this query and these columns went out
+  int rendering_ = 0;              // the number of the rows the browser shows
+  std::size_t rowsHash_ = 0;       // ... and their fingerprint
+  uint64_t shownRowsGeneration_ = 0;  // the query's rows as those showed them
 };
 
 class TUnimDBListGrid : public TUnimDBGrid {

@@ -114,8 +114,12 @@ void HttpWaiter::Post(const json& event) {
   seq_ = answer["seq"].get<int>();
   if (answer.contains("sid")) sid_ = answer["sid"];
   for (const json& form : answer.value("forms", json::array())) AddForm(form);
-  for (const json& c : answer.value("controls", json::array()))
-    controls_[{c["form"], c["name"]}] = c;
+  for (const json& c : answer.value("controls", json::array())) {
+    json& control = controls_[{c["form"], c["name"]}];
+    json rows = c.contains("rows") || !control.contains("rows") ? json() : control["rows"];
+    control = c;
+    if (!rows.is_null()) control["rows"] = std::move(rows);  // a move of the current row keeps them
+  }
   if (answer.contains("stack")) stack_ = answer["stack"].get<std::vector<int>>();
   for (const json& box : answer.value("boxes", json::array())) boxes_.push_back(box);
 }

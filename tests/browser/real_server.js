@@ -123,4 +123,4 @@ function run(name, test, browser = {}) {
   });
 }
 
-module.exports = {run, launchChromium};
+module.exports = {run, launchChromium, prepareFolder, startServer, stopServer};

@@ -420,6 +420,39 @@ TEST_F(QueryTest, RowsAreWalkedFromFirstToEof) {
   EXPECT_THROW(qry.RecNo(4), EDatabaseError);
 }
 
+// A grid sends its rows again only when they or their values changed, not for a move.
+TEST_F(QueryTest, MovesOfTheCurrentRowLeaveTheRowsGenerationAndChangesGrowIt) {
+  for (int item : {1, 2, 3})
+    Exec("insert into itens (mesa, item) values ('1', " + std::to_string(item) + ")");
+  TFDQuery qry(connection_, "qryItensMesa");
+  qry.SQL("select mesa, item, descrmerc from itens order by item");
+  qry.UpdateTable("ITENS", "MESA;ITEM");
+  qry.Open();
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    bool rowsChange;
+  } steps[] = {
+      {"First", [&] { qry.First(); }, false},
+      {"Next", [&] { qry.Next(); }, false},
+      {"RecNo", [&] { qry.RecNo(3); }, false},
+      {"Edit", [&] { qry.Edit(); }, true},
+      {"a value written", [&] { qry.FieldByName("DESCRMERC").AsString("SUCO"); }, true},
+      {"Post", [&] { qry.Post(); }, true},
+      {"Insert", [&] { qry.Insert(); }, true},
+      {"Cancel", [&] { qry.Cancel(); }, true},
+      {"RecNo again", [&] { qry.RecNo(1); }, false},
+      {"Close", [&] { qry.Close(); }, true},
+      {"Open", [&] { qry.Open(); }, true},
+  };
+  for (const auto& s : steps) {
+    const uint64_t generation = qry.Generation(), rows = qry.RowsGeneration();
+    s.run();
+    EXPECT_GT(qry.Generation(), generation) << s.step;
+    EXPECT_EQ(qry.RowsGeneration() > rows, s.rowsChange) << s.step;
+  }
+}
+
 TEST_F(QueryTest, RowsAreReadWithTheParametersAsTheyWereAtOpen) {
   for (const char* mesa : {"1", "2"})
     Exec(std::string("insert into cabespera (mesa) values ('") + mesa + "')");

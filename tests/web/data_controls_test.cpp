@@ -219,24 +219,49 @@ TEST_F(DataControlsTest, ATappedRowBecomesTheCurrentRowBeforeTheHandler) {
   }
 }
 
-TEST_F(DataControlsTest, ATapOnRowsThatChangedSinceTheyWereShownRunsNothing) {
+// The tap on "Pão" as the first rows showed it, sent after something changed them.
+TEST_F(DataControlsTest, ATapOnRowsThatChangedSinceTheyWereShownTakesTheRowTappedWhereverItIs) {
+  const char* const kGone = "Registro não está mais na lista!";
+  auto replaceQuery = [](TestBrowser& b, const char* sql) {  // not shown before the tap
+    std::shared_ptr<TUniSession> session = b.Application().Sessions().Find(b.SessionId());
+    TSessionLock lock(*session);
+    TestModule().qryItens->Close();
+    if (!sql) return;
+    TestModule().qryItens->SQL(sql);
+    TestModule().qryItens->Open();
+  };
   const struct {
     const char* change;
     std::function<void(TestBrowser&)> make;
     std::vector<std::string> rowsAfter;  // NOME of each row
+    int chosen;                          // Pão's row after the tap; -1: nothing chosen
   } cases[] = {
       // the removal last: it changes the table for the cases after it
-      {"nothing at all", [](TestBrowser&) {}, {"Água", "Café", "Pão", "Suco", "Chá", "Gelo"}},
+      {"nothing at all", [](TestBrowser&) {}, {"Água", "Café", "Pão", "Suco", "Chá", "Gelo"}, 2},
       {"another row tapped",
        [](TestBrowser& b) { b.TapRow("grdItens", 4); },
-       {"Água", "Café", "Pão", "Suco", "Chá", "Gelo"}},
-      {"a search answered", [](TestBrowser& b) { b.Type("edtBusca", "Ch"); }, {"Chá"}},
+       {"Água", "Café", "Pão", "Suco", "Chá", "Gelo"},
+       2},
+      {"a search that keeps it", [](TestBrowser& b) { b.Type("edtBusca", "P"); }, {"Pão"}, 0},
+      {"a search that leaves it out", [](TestBrowser& b) { b.Type("edtBusca", "Ch"); }, {"Chá"}, -1},
+      {"the list closed, not yet shown", [&](TestBrowser& b) { replaceQuery(b, nullptr); }, {}, -1},
+      {"reordered, not yet shown",
+       [&](TestBrowser& b) { replaceQuery(b, "select * from itens order by codigo desc"); },
+       {"Gelo", "Chá", "Suco", "Pão", "Café", "Água"},
+       3},
+      {"two rows showing it, not yet shown",
+       [&](TestBrowser& b) {
+         replaceQuery(b, "select * from itens union all select * from itens where codigo = 3");
+       },
+       {"Água", "Café", "Pão", "Suco", "Chá", "Gelo", "Pão"},
+       -1},
       {"a row removed",
        [](TestBrowser& b) {
          b.TapRow("grdItens", 0);
          b.Tap("Remover");
        },
-       {"Café", "Pão", "Suco", "Chá", "Gelo"}},
+       {"Café", "Pão", "Suco", "Chá", "Gelo"},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
@@ -246,27 +271,90 @@ TEST_F(DataControlsTest, ATapOnRowsThatChangedSinceTheyWereShownRunsNothing) {
     c.make(b);
     const std::string before = b.Caption("lblLinha");
     const int currentBefore = b.CurrentRow("grdItens");
-    const HttpResponse r = b.SendEvent({{"form", b.ScreenId("TestData")},
-                                        {"control", "grdItens"},
-                                        {"event", "click"},
-                                        {"args", {{"row", 3}, {"rendering", shown["rendering"]}}}});
+    const HttpResponse r = b.SendEvent(
+        {{"form", b.ScreenId("TestData")},
+         {"control", "grdItens"},
+         {"event", "click"},
+         {"args", {{"row", 3}, {"rendering", shown["rendering"]}, {"cells", shown["rows"][2]}}}});
     ASSERT_EQ(r.status, 200);
+    EXPECT_FALSE(json::parse(r.body).contains("refused"));
     std::vector<std::string> names;
     for (const auto& row : b.GridRows("grdItens")) names.push_back(row[1]);
     EXPECT_EQ(names, c.rowsAfter);
-    if (names.size() == shown["rows"].size()) {  // the same rows: the tap counts
-      EXPECT_FALSE(json::parse(r.body).contains("refused"));
+    if (c.chosen >= 0) {
+      EXPECT_EQ(b.Message(), "");
       EXPECT_EQ(b.Caption("lblLinha"), "Pão");
-      EXPECT_EQ(b.CurrentRow("grdItens"), 2);
+      EXPECT_EQ(b.CurrentRow("grdItens"), c.chosen);
       continue;
     }
-    EXPECT_TRUE(json::parse(r.body).contains("refused"));
-    EXPECT_EQ(b.Message(), "");
+    EXPECT_EQ(b.Messages(), std::vector<std::string>{kGone});
     EXPECT_EQ(b.Caption("lblLinha"), before);
+    if (names.empty()) continue;
     EXPECT_EQ(b.CurrentRow("grdItens"), currentBefore);
     b.TapRow("grdItens", 0);  // the list as shown now takes taps
     EXPECT_EQ(b.Caption("lblLinha"), names[0]);
   }
+}
+
+// Without its cells (a row that looks like another), a tap on other rows is named by nothing.
+TEST_F(DataControlsTest, ATapWithoutCellsOnRowsChangedSinceChoosesNothing) {
+  TestBrowser b(*app_);
+  ShowItems(b);
+  const json shown = b.Control("grdItens");
+  b.Type("edtBusca", "o");  // Pão, Suco, Gelo: Pão first, where Água was
+  const HttpResponse r = b.SendEvent({{"form", b.ScreenId("TestData")},
+                                      {"control", "grdItens"},
+                                      {"event", "click"},
+                                      {"args", {{"row", 1}, {"rendering", shown["rendering"]}}}});
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(b.Message(), "Registro não está mais na lista!");
+  EXPECT_EQ(b.Caption("lblLinha"), "");
+}
+
+// The rows stay in the browser while they are the same: a tap answers with the current row.
+TEST_F(DataControlsTest, ATapThatOnlyMovesTheCurrentRowSendsTheCurrentRowNotTheRows) {
+  TestBrowser b(*app_);
+  const auto rows = ShowItems(b);
+  auto gridIn = [](const HttpResponse& r) {
+    for (const json& c : json::parse(r.body).value("controls", json::array()))
+      if (c["name"] == "grdItens") return c;
+    return json();
+  };
+  auto tap = [&](int row) {
+    return b.SendEvent({{"form", b.ScreenId("TestData")},
+                        {"control", "grdItens"},
+                        {"event", "click"},
+                        {"args", {{"row", row}, {"rendering", b.Control("grdItens")["rendering"]}}}});
+  };
+  for (int row : {3, 1, 6, 6}) {
+    const HttpResponse r = tap(row);
+    const json grid = gridIn(r);
+    ASSERT_TRUE(grid.is_object()) << row;
+    EXPECT_FALSE(grid.contains("rows")) << row;
+    EXPECT_EQ(grid["current"], row);
+    EXPECT_EQ(b.Caption("lblLinha"), rows[row - 1][1]);
+  }
+  EXPECT_EQ(b.GridRows("grdItens"), rows);
+
+  // The same rows read again are not sent again either; other rows are.
+  auto search = [&](const char* text) {
+    const int form = b.ScreenId("TestData");
+    return gridIn(b.SendEvent({{"form", form},
+                               {"control", "edtBusca"},
+                               {"event", "change"},
+                               {"values", {{{"form", form}, {"control", "edtBusca"}, {"value", text}}}}}));
+  };
+  const json same = search("");
+  EXPECT_FALSE(same.contains("rows"));
+  EXPECT_EQ(same["current"], 1);
+  EXPECT_EQ(b.GridRows("grdItens"), rows);
+  EXPECT_EQ(search("o")["rows"].size(), 3u);
+  EXPECT_FALSE(gridIn(tap(2)).contains("rows"));
+
+  // A page loaded again gets them whole.
+  b.Reload();
+  EXPECT_EQ(b.GridRows("grdItens").size(), 3u);
+  EXPECT_EQ(b.CurrentRow("grdItens"), 1);
 }
 
 TEST_F(DataControlsTest, ADataAwareEntryWritesIntoTheCurrentRowAsTyped) {

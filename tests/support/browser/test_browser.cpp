@@ -98,8 +98,13 @@ void TestBrowser::Apply(const json& answer) {
       if (id == update["id"]) screen.data.update(update);
   for (const json& c : answer.value("controls", json::array())) {
     if (json* control = FindMutable({c["form"].get<int>(), c["name"].get<std::string>()})) {
+      json held = json::object();  // a grid's rows and current row stay until sent again
+      if (IsGrid(*control))
+        for (const char* key : {"rows", "current"})
+          if (!c.contains(key) && control->contains(key)) held[key] = (*control)[key];
       *control = c;
       control->erase("form");
+      control->update(held);
     }
   }
   if (answer.contains("stack")) {
@@ -242,7 +247,17 @@ void TestBrowser::TapRow(std::string_view grid, int index) {
   if (!Reachable(a)) Fail(std::string(grid) + " is hidden or disabled");
   if (index < 0 || index >= static_cast<int>(c.value("rows", json::array()).size()))
     Fail(std::string(grid) + " has no row " + std::to_string(index));
-  Event(a, "click", {{"row", index + 1}, {"rendering", c["rendering"]}});
+  // As the page does: the row's cells too, unless another row shows the same.
+  const json& rows = c["rows"];
+  const json& row = rows[index];
+  auto shows = [&](const json& other) {
+    for (size_t j = 0; j < row.size(); ++j)
+      if (!c["columns"][j]["picture"].get<bool>() && other[j] != row[j]) return false;
+    return true;
+  };
+  json args = {{"row", index + 1}, {"rendering", c["rendering"]}};
+  if (std::count_if(rows.begin(), rows.end(), shows) == 1) args["cells"] = row;
+  Event(a, "click", std::move(args));
 }
 
 void TestBrowser::TapClose() {
