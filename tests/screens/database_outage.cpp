@@ -13,6 +13,7 @@
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
 #include "tests/screens/pedido_test.h"
+#include "tests/screens/server_database.h"
 
 namespace {
 
@@ -26,12 +27,7 @@ class DatabaseOutageTest : public PedidoTest {
     std::ifstream(server_ + "/port") >> port_;
     WriteSettings("[Web]\r\nDatabase=" + db.Path() + "\r\nServidor=127.0.0.1\r\nPorta=" + port_ +
                   "\r\nProtocolo=TCPIP\r\n");
-    direct_.Param("Database", db.Path());
-    direct_.Param("Server", "127.0.0.1");
-    direct_.Param("Port", port_);
-    direct_.Param("Protocol", "TCPIP");
-    direct_.Param("User_Name", "SYSDBA");
-    direct_.Param("Password", "plumtiger");
+    direct_.Serve(db.Path(), port_);
   }
   void TearDown() override {
     direct_.Close();
@@ -49,20 +45,11 @@ class DatabaseOutageTest : public PedidoTest {
   }
   void Resume() { Server("resume"); }
 
-  void Exec(const std::string& sql) {
-    TFDQuery q(direct_, "exec");
-    q.SQL(sql);
-    q.ExecSQL();
-  }
-  int Rows(const std::string& table) {
-    TFDQuery q(direct_, "count");
-    q.SQL("select count(*) as n from " + table + " where mesa = '5'");
-    q.Open();
-    return q.FieldByName("N").AsInteger();
-  }
+  void Exec(const std::string& sql) { direct_.Exec(sql); }
+  int Rows(const std::string& table) { return direct_.Rows(table); }
   // The table's booked items as "item:product" in item order.
   std::string Booked() {
-    TFDQuery q(direct_, "booked");
+    TFDQuery q(direct_.Connection(), "booked");
     q.SQL("select item, cdmrc from mercespera where mesa = '5' order by item");
     q.Open();
     std::string rows;
@@ -111,7 +98,7 @@ class DatabaseOutageTest : public PedidoTest {
   }
 
   std::string server_, port_;
-  TFDConnection direct_;
+  ServerDatabase direct_;
 };
 
 TEST_F(DatabaseOutageTest, AConfirmationDuringTheOutageLosesNothingAndTheNextBooksEveryItemOnce) {
@@ -187,7 +174,7 @@ TEST_F(DatabaseOutageTest, AnItemEnteredDuringTheOutageIsNotSavedAndTheNextTapSa
   }
   EXPECT_EQ(b.Message(), "Produto gravado com Sucesso!");
   EXPECT_EQ(Rows("mercesperawebtemp"), 1);
-  TFDQuery q(direct_, "item");
+  TFDQuery q(direct_.Connection(), "item");
   q.SQL("select item, cdmrc from mercesperawebtemp where mesa = '5'");
   q.Open();
   EXPECT_EQ(q.FieldByName("ITEM").AsInteger(), 1);

@@ -17,6 +17,7 @@
 #include "tests/data/commit_cut_proxy.h"
 #include "tests/data/loopback_server.h"
 #include "tests/screens/pedido_test.h"
+#include "tests/screens/server_database.h"
 
 namespace {
 
@@ -38,12 +39,7 @@ class LostConnectionWritesTest : public PedidoTest {
     proxy_ = std::make_unique<CommitCutProxy>(std::stoi(server_->Port()));
     WriteSettings("[Web]\r\nDatabase=" + db.Path() + "\r\nServidor=127.0.0.1\r\nPorta=" +
                   std::to_string(proxy_->Port()) + "\r\nProtocolo=TCPIP\r\n");
-    direct_.Param("Database", db.Path());
-    direct_.Param("Server", "127.0.0.1");
-    direct_.Param("Port", server_->Port());
-    direct_.Param("Protocol", "TCPIP");
-    direct_.Param("User_Name", "SYSDBA");
-    direct_.Param("Password", "plumtiger");
+    direct_.Serve(db.Path(), server_->Port());
   }
   void TearDown() override {
     direct_.Close();
@@ -56,20 +52,11 @@ class LostConnectionWritesTest : public PedidoTest {
     server_->Halt();
     server_->Resume();
   }
-  void Exec(const std::string& sql) {
-    TFDQuery q(direct_, "exec");
-    q.SQL(sql);
-    q.ExecSQL();
-  }
-  int Rows(const std::string& table) {
-    TFDQuery q(direct_, "count");
-    q.SQL("select count(*) as n from " + table + " where mesa = '5'");
-    q.Open();
-    return q.FieldByName("N").AsInteger();
-  }
+  void Exec(const std::string& sql) { direct_.Exec(sql); }
+  int Rows(const std::string& table) { return direct_.Rows(table); }
   // The numbers of the clients of that name.
   std::multiset<int> Clientes(const std::string& nome) {
-    TFDQuery q(direct_, "clientes");
+    TFDQuery q(direct_.Connection(), "clientes");
     q.SQL("select cdclie from clientes where nome = :nome");
     q.ParamByName("nome").AsString(nome);
     q.Open();
@@ -101,7 +88,7 @@ class LostConnectionWritesTest : public PedidoTest {
 
   static LoopbackServer* server_;
   std::unique_ptr<CommitCutProxy> proxy_;
-  TFDConnection direct_;
+  ServerDatabase direct_;
 };
 
 LoopbackServer* LostConnectionWritesTest::server_ = nullptr;
