@@ -6,7 +6,7 @@ const assert = require('assert');
 const {query} = require('./database');
 const {run} = require('./real_server');
 
-run('clientes', async ({page, database, screen, tap, message, keypad, signIn}) => {
+run('clientes', async ({page, database, screen, tap, signIn, openTable}) => {
   await signIn('001', '001', '123');
   await tap('MainmForm', 'Clientes');
   const busca = screen('frmClientes');
@@ -43,10 +43,7 @@ run('clientes', async ({page, database, screen, tap, message, keypad, signIn}) =
   await tap('frmClientes', 'Selecionar');
   await busca.waitFor({state: 'detached'});
 
-  await tap('MainmForm', 'Abrir Mesas');
-  await keypad('frmAbrirMesa', '31');
-  await tap('frmAbrirMesa', 'Confirmar');
-  await message('Mesa Aberta com Sucesso!');
+  await openTable('31');
 
   const head = query(database,
       "select h.nome, c.cpf, c.celres, c.tipo from cabespera h" +

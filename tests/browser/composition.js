@@ -14,7 +14,7 @@ async function expectEntry(entry, text, caret = text.length) {
   assert.deepStrictEqual(state, {value: text, start: caret, end: caret});
 }
 
-run('composition', async ({page, database, screen, tap, message, keypad, signIn}) => {
+run('composition', async ({page, database, screen, tap, message, signIn, openTable, startOrder}) => {
   await signIn('001', '001', '123');
 
   // The client search, then the registration's name.
@@ -36,13 +36,8 @@ run('composition', async ({page, database, screen, tap, message, keypad, signIn}
   await busca.locator('[data-name="btConfirmarPedido"]').click();
   await busca.waitFor({state: 'detached'});
 
-  await tap('MainmForm', 'Abrir Mesas');
-  await keypad('frmAbrirMesa', '7');
-  await tap('frmAbrirMesa', 'Confirmar');
-  await message('Mesa Aberta com Sucesso!');
-  await tap('MainmForm', 'Pedidos');
-  await keypad('frmSelMesa', '7');
-  await tap('frmSelMesa', 'Confirmar');
+  await openTable('7');
+  await startOrder('7');
   await tap('frmMenuPedidos', 'LANCHES');
 
   // The search runs at every letter, for the word as shown; its answers arrive mid-word.

@@ -7,15 +7,10 @@ const assert = require('assert');
 const {query} = require('./database');
 const {run} = require('./real_server');
 
-run('statement and open tables', async ({page, database, screen, tap, message, keypad, signIn}) => {
+run('statement and open tables', async ({page, database, screen, tap, message, signIn, openTable, startOrder}) => {
   await signIn('001', '001', '123');
-  await tap('MainmForm', 'Abrir Mesas');
-  await keypad('frmAbrirMesa', '21');
-  await tap('frmAbrirMesa', 'Confirmar');
-  await message('Mesa Aberta com Sucesso!');
-  await tap('MainmForm', 'Pedidos');
-  await keypad('frmSelMesa', '21');
-  await tap('frmSelMesa', 'Confirmar');
+  await openTable('21');
+  await startOrder('21');
   await tap('frmMenuPedidos', 'LANCHES');
   const produtos = screen('frmProdutos');
   await produtos.locator('.tm-row', {hasText: 'X-BURGUER'}).click();

@@ -6,15 +6,10 @@ const assert = require('assert');
 const {query} = require('./database');
 const {run} = require('./real_server');
 
-run('main road', async ({database, screen, tap, message, keypad, signIn}) => {
+run('main road', async ({database, screen, tap, message, signIn, openTable, startOrder}) => {
   await signIn('001', '001', '123');
-  await tap('MainmForm', 'Abrir Mesas');
-  await keypad('frmAbrirMesa', '21');
-  await tap('frmAbrirMesa', 'Confirmar');
-  await message('Mesa Aberta com Sucesso!');
-  await tap('MainmForm', 'Pedidos');
-  await keypad('frmSelMesa', '21');
-  await tap('frmSelMesa', 'Confirmar');
+  await openTable('21');
+  await startOrder('21');
 
   const produtos = screen('frmProdutos');
   const order = async (group, product, pluses) => {

@@ -5,15 +5,10 @@
 const assert = require('assert');
 const {run} = require('./real_server');
 
-run('produtos', async ({page, screen, tap, message, keypad, signIn}) => {
+run('produtos', async ({page, screen, tap, message, signIn, openTable, startOrder}) => {
   await signIn('001', '001', '123');
-  await tap('MainmForm', 'Abrir Mesas');
-  await keypad('frmAbrirMesa', '7');
-  await tap('frmAbrirMesa', 'Confirmar');
-  await message('Mesa Aberta com Sucesso!');
-  await tap('MainmForm', 'Pedidos');
-  await keypad('frmSelMesa', '7');
-  await tap('frmSelMesa', 'Confirmar');
+  await openTable('7');
+  await startOrder('7');
   await tap('frmMenuPedidos', 'LANCHES');
 
   const produtos = screen('frmProdutos');

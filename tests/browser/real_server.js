@@ -63,20 +63,35 @@ function waiter(page) {
   const tap = (name, caption) =>
     screen(name).getByRole('button', {name: caption, exact: true}).click();
   const box = page.locator('.tm-box-text');
+  // Waits for a message box with this text and closes it.
+  const message = async (text) => {
+    await box.waitFor();
+    assert.strictEqual(await box.textContent(), text);
+    await page.getByRole('button', {name: 'OK'}).click();
+    await box.waitFor({state: 'detached'});
+  };
+  const keypad = async (name, number) => {
+    for (const digit of number) await tap(name, digit);
+    await screen(name).locator('[data-name="edtMesa"]', {hasText: number}).waitFor();
+  };
   return {
     screen,
     tap,
     box,
-    // Waits for a message box with this text and closes it.
-    async message(text) {
-      await box.waitFor();
-      assert.strictEqual(await box.textContent(), text);
-      await page.getByRole('button', {name: 'OK'}).click();
-      await box.waitFor({state: 'detached'});
+    message,
+    keypad,
+    // From the main menu: "Abrir Mesas" for that table, back on the main menu.
+    async openTable(number) {
+      await tap('MainmForm', 'Abrir Mesas');
+      await keypad('frmAbrirMesa', number);
+      await tap('frmAbrirMesa', 'Confirmar');
+      await message('Mesa Aberta com Sucesso!');
     },
-    async keypad(name, number) {
-      for (const digit of number) await tap(name, digit);
-      await screen(name).locator('[data-name="edtMesa"]', {hasText: number}).waitFor();
+    // From the main menu: "Pedidos" for that open table, up to its group menu.
+    async startOrder(number) {
+      await tap('MainmForm', 'Pedidos');
+      await keypad('frmSelMesa', number);
+      await tap('frmSelMesa', 'Confirmar');
     },
     async signIn(code, store, password) {
       await page.locator('[data-name="edtUsuario"]').fill(code);

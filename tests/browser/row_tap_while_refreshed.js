@@ -8,7 +8,7 @@ const assert = require('assert');
 const {query} = require('./database');
 const {run} = require('./real_server');
 
-run('row_tap_while_refreshed', async ({page, database, screen, tap, message, keypad, signIn}) => {
+run('row_tap_while_refreshed', async ({page, database, screen, tap, message, signIn, openTable, startOrder}) => {
   const idle = () => page.waitForFunction(() => !document.querySelector('.tm-taken'));
   await signIn('001', '001', '123');
 
@@ -28,15 +28,10 @@ run('row_tap_while_refreshed', async ({page, database, screen, tap, message, key
   assert.strictEqual(await nomes.locator('.tm-row').count(), 2);
   await tap('frmClientes', 'Selecionar');
   await clientes.waitFor({state: 'detached'});
-  await tap('MainmForm', 'Abrir Mesas');
-  await keypad('frmAbrirMesa', '9');
-  await tap('frmAbrirMesa', 'Confirmar');
-  await message('Mesa Aberta com Sucesso!');
+  await openTable('9');
   assert.match(query(database, "select cdclie from cabespera where mesa = '9';"), /CDCLIE\s+4\s/);
 
-  await tap('MainmForm', 'Pedidos');
-  await keypad('frmSelMesa', '9');
-  await tap('frmSelMesa', 'Confirmar');
+  await startOrder('9');
   await tap('frmMenuPedidos', 'Todos Produtos');
   const produtos = screen('frmProdutos');
   const lista = produtos.locator('[data-name="ListGrupos"]');

@@ -8,7 +8,7 @@ const {run} = require('./real_server');
 
 const kLatencyMs = 900;
 
-run('tap answer', async ({page, screen, tap, message, keypad, signIn, box}) => {
+run('tap answer', async ({page, screen, tap, message, signIn, box, openTable, startOrder}) => {
   // While slow, every event travels as over a poor phone network.
   let events = 0;
   let slow = true;
@@ -34,13 +34,8 @@ run('tap answer', async ({page, screen, tap, message, keypad, signIn, box}) => {
   assert.ok(!await entrar.evaluate((e) => e.classList.contains('tm-taken')), 'released by its answer');
   slow = false;
 
-  await tap('MainmForm', 'Abrir Mesas');
-  await keypad('frmAbrirMesa', '9');
-  await tap('frmAbrirMesa', 'Confirmar');
-  await message('Mesa Aberta com Sucesso!');
-  await tap('MainmForm', 'Pedidos');
-  await keypad('frmSelMesa', '9');
-  await tap('frmSelMesa', 'Confirmar');
+  await openTable('9');
+  await startOrder('9');
   await tap('frmMenuPedidos', 'LANCHES');
   const produtos = screen('frmProdutos');
   await produtos.locator('.tm-row', {hasText: 'X-SALADA'}).click();
