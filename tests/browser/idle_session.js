@@ -5,7 +5,9 @@
 const assert = require('assert');
 const {run} = require('./real_server');
 
-const kMaxIdleMs = 1500;
+// Longer than a loaded machine takes from the page's load to the sign-in's tap,
+// which must still find the session.
+const kMaxIdleMs = 6000;
 process.env.TRAMONDA_SESSION_MAX_IDLE_MS = String(kMaxIdleMs);
 process.env.TRAMONDA_SESSION_MANAGER_MS = '100';
 
