@@ -6,7 +6,8 @@
 const assert = require('assert');
 const {run} = require('./real_server');
 
-const kLatencyMs = 900;
+// Wide enough that the mask, shown 500 ms into a wait, is seen on a loaded machine.
+const kLatencyMs = 1500;
 
 run('tap answer', async ({page, screen, tap, message, signIn, box, openTable, startOrder}) => {
   // While slow, every event travels as over a poor phone network.
