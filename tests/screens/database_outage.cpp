@@ -60,9 +60,7 @@ class DatabaseOutageTest : public PedidoTest {
 
   // A signed-in waiter on the review of table 5 with three unsent items.
   TestBrowser& NaRevisao() {
-    Exec(
-        "insert into cabespera (mesa, vendedor, terminal, totalvenda) values ('5', '001', 'WEB', "
-        "0)");
+    direct_.MesaAberta();
     TestBrowser& b = SignedIn();
     NoMenu(b, "5");
     Exec(
@@ -125,8 +123,7 @@ TEST_F(DatabaseOutageTest, AnOutageBetweenShowingTheReviewAndConfirmingLosesNoth
 // Starting an order removes the table's unsent rows (a write only when there
 // are some); the keypad refreshed the connection just before the server went.
 TEST_F(DatabaseOutageTest, StartingAnOrderDuringTheOutageRemovesNothingAndTheNextStartDoes) {
-  Exec(
-      "insert into cabespera (mesa, vendedor, terminal, totalvenda) values ('5', '001', 'WEB', 0)");
+  direct_.MesaAberta();
   Exec(
       "insert into mercesperawebtemp (mesa, item, cdmrc, descricao, qtde, unitario, desconto,"
       " imprimir, impresso, impressora, garcom)"
@@ -151,8 +148,7 @@ TEST_F(DatabaseOutageTest, StartingAnOrderDuringTheOutageRemovesNothingAndTheNex
 }
 
 TEST_F(DatabaseOutageTest, AnItemEnteredDuringTheOutageIsNotSavedAndTheNextTapSavesItOnce) {
-  Exec(
-      "insert into cabespera (mesa, vendedor, terminal, totalvenda) values ('5', '001', 'WEB', 0)");
+  direct_.MesaAberta();
   TestBrowser& b = SignedIn();
   NoMenu(b, "5");
   b.Tap("Todos Produtos");
@@ -182,15 +178,10 @@ TEST_F(DatabaseOutageTest, AnItemEnteredDuringTheOutageIsNotSavedAndTheNextTapSa
 }
 
 TEST_F(DatabaseOutageTest, ARepeatSaleDuringTheOutageWritesNothing) {
-  Exec(
-      "insert into cabespera (mesa, vendedor, terminal, totalvenda) values ('5', '001', 'WEB', 0)");
-  Exec(
-      "insert into mercespera (mesa, item, cdmrc, descrmerc, qtde, prvenda, desconto)"
-      " values ('5', 1, '101', 'X-BURGUER', 1, 18.9, 0)");
+  direct_.MesaAberta();
+  direct_.ItemLancado();
   TestBrowser& b = SignedIn();
-  b.Tap("Extratos");
-  b.Tap("5");
-  b.Tap("Confirmar");
+  PeloTeclado(b, "5");
   ASSERT_EQ(b.TopScreen(), "frmExtrato");
 
   Kill();
@@ -205,8 +196,7 @@ TEST_F(DatabaseOutageTest, ARepeatSaleDuringTheOutageWritesNothing) {
 // session's attachment is dead, and the waiter's next tap is served on a new
 // one, at once.
 TEST_F(DatabaseOutageTest, AfterTheServerCameBackTheFirstTapIsServed) {
-  Exec(
-      "insert into cabespera (mesa, vendedor, terminal, totalvenda) values ('5', '001', 'WEB', 0)");
+  direct_.MesaAberta();
   TestBrowser& b = SignedIn();
   NoMenu(b, "5");
   b.Tap("Todos Produtos");

@@ -62,12 +62,6 @@ class ExtratoTest : public PedidoTest {
          {"grade", int64_t{q.codGrade}}});
   }
 
-  // From the main menu through "Extratos" and the table keypad.
-  static void PeloTeclado(TestBrowser& b, const std::string& mesa) {
-    b.Tap("Extratos");
-    for (char digit : mesa) b.Tap(std::string(1, digit));
-    b.Tap("Confirmar");
-  }
   // From the main menu through "Mesas Abertas" and a tap on the table's row.
   static void PelaLista(TestBrowser& b, const std::string& mesa) {
     b.Tap("Mesas Abertas");

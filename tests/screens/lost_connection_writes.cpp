@@ -64,11 +64,6 @@ class LostConnectionWritesTest : public PedidoTest {
     for (q.First(); !q.Eof(); q.Next()) numbers.insert(q.FieldByName("CDCLIE").AsInteger());
     return numbers;
   }
-  void MesaAberta() {
-    Exec(
-        "insert into cabespera (mesa, vendedor, terminal, totalvenda)"
-        " values ('5', '001', 'WEB', 0)");
-  }
 
   // A signed-in waiter on the registration of a new client, the name typed.
   TestBrowser& Cadastrando(const std::string& nome) {
@@ -115,7 +110,7 @@ TEST_F(LostConnectionWritesTest, AClientNumberDrawnBeforeACrashIsNotDrawnAgain) 
 // The server commits, its answer is cut: one row, the success message, and
 // the review lists the row once.
 TEST_F(LostConnectionWritesTest, AnItemWhoseCommitAnswerIsLostIsSavedOnceAndSaidSo) {
-  MesaAberta();
+  direct_.MesaAberta();
   TestBrowser& b = SignedIn();
   NoMenu(b, "5");
   b.Tap("Todos Produtos");
@@ -132,14 +127,10 @@ TEST_F(LostConnectionWritesTest, AnItemWhoseCommitAnswerIsLostIsSavedOnceAndSaid
 }
 
 TEST_F(LostConnectionWritesTest, ARepeatSaleWhoseCommitAnswerIsLostIsSavedOnceAndSaidSo) {
-  MesaAberta();
-  Exec(
-      "insert into mercespera (mesa, item, cdmrc, descrmerc, qtde, prvenda, desconto)"
-      " values ('5', 1, '101', 'X-BURGUER', 1, 18.9, 0)");
+  direct_.MesaAberta();
+  direct_.ItemLancado();
   TestBrowser& b = SignedIn();
-  b.Tap("Extratos");
-  b.Tap("5");
-  b.Tap("Confirmar");
+  PeloTeclado(b, "5");
   ASSERT_EQ(b.TopScreen(), "frmExtrato");
 
   proxy_->CutAtNextCommit(Cut::AfterCommit);
@@ -153,7 +144,7 @@ TEST_F(LostConnectionWritesTest, ARepeatSaleWhoseCommitAnswerIsLostIsSavedOnceAn
 
 // The confirmation's first tap goes through: every item booked and queued once.
 TEST_F(LostConnectionWritesTest, AConfirmationWhoseCommitAnswerIsLostBooksEachItemOnce) {
-  MesaAberta();
+  direct_.MesaAberta();
   TestBrowser& b = SignedIn();
   NoMenu(b, "5");
   Exec(

@@ -21,6 +21,12 @@ class PedidoTest : public ScreenTest {
     for (char digit : mesa) b.Tap(std::string(1, digit));
     b.Tap("Confirmar");
   }
+  // From the main menu through "Extratos" and the table keypad.
+  static void PeloTeclado(TestBrowser& b, const std::string& mesa) {
+    b.Tap("Extratos");
+    for (char digit : mesa) b.Tap(std::string(1, digit));
+    b.Tap("Confirmar");
+  }
   // The order's screens (review, group menu, table keypad) are gone.
   static void ExpectOrderScreensClosed(const TestBrowser& b) {
     for (const std::string& screen : b.Screens())

@@ -24,6 +24,16 @@ class ServerDatabase {
     q.SQL(sql);
     q.ExecSQL();
   }
+  // Table 5's head row, as opening it writes it.
+  void MesaAberta() {
+    Exec("insert into cabespera (mesa, vendedor, terminal, totalvenda)"
+         " values ('5', '001', 'WEB', 0)");
+  }
+  // One item booked on table 5.
+  void ItemLancado() {
+    Exec("insert into mercespera (mesa, item, cdmrc, descrmerc, qtde, prvenda, desconto)"
+         " values ('5', 1, '101', 'X-BURGUER', 1, 18.9, 0)");
+  }
   // How many rows of table 5 that table holds.
   int Rows(const std::string& table) {
     TFDQuery q(connection_, "count");
