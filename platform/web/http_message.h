@@ -12,6 +12,7 @@ struct HttpRequest {
   std::string target;  // path and query, as sent
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::string peer;  // the client's address as text ("" when not over a socket)
 
   // The first header of that name (compared without case), "" when absent.
   std::string_view Header(std::string_view name) const;

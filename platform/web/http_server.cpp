@@ -3,6 +3,7 @@
 // offer no read timeout).
 #include "platform/web/http_server.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -119,6 +120,18 @@ class TimedSocket {
   bool inRequest_ = false;
 };
 
+// An IPv4 client shows as 192.0.2.1, not as its IPv6-mapped form.
+std::string AddressText(const std::array<unsigned char, 16>& address) {
+  in6_addr a;
+  std::copy(address.begin(), address.end(), a.s6_addr);
+  char text[INET6_ADDRSTRLEN] = "";
+  if (IN6_IS_ADDR_V4MAPPED(&a))
+    ::inet_ntop(AF_INET, a.s6_addr + 12, text, sizeof text);
+  else
+    ::inet_ntop(AF_INET6, &a, text, sizeof text);
+  return text;
+}
+
 bool Compressible(const HttpResponse& r) {
   return r.compressible && r.body.size() >= 256 &&
          (r.contentType.starts_with("text/") || r.contentType.starts_with("application/json") ||
@@ -228,7 +241,7 @@ void HttpServer::Accept() {
       }
     }
     try {
-      std::thread([this, fd] { Serve(fd); }).detach();
+      std::thread([this, fd, peer = AddressText(address)] { Serve(fd, peer); }).detach();
     } catch (const std::system_error&) {  // no thread to be had: drop the connection
       std::lock_guard lock(mutex_);
       Forget(fd);
@@ -254,7 +267,7 @@ void HttpServer::Forget(int fd) {
   connections_.erase(connection);
 }
 
-void HttpServer::Serve(int fd) {
+void HttpServer::Serve(int fd, const std::string& peer) {
   TimedSocket socket(fd, settings_.keepAliveIdleMs, settings_.requestDeadlineMs);
   beast::flat_buffer buffer;
   for (;;) {
@@ -289,6 +302,7 @@ void HttpServer::Serve(int fd) {
     for (const auto& field : message)
       request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     request.body = message.body();
+    request.peer = peer;
 
     HttpResponse response;
     try {

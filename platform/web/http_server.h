@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/web/http_message.h"
@@ -38,7 +39,7 @@ class HttpServer {
   // Counts the connection in, or false when the caps leave it no place; mutex_ held.
   bool Admit(int fd, const Address& peer);
   void Forget(int fd);  // mutex_ held
-  void Serve(int fd);
+  void Serve(int fd, const std::string& peer);  // peer: the client's address as text
 
   const WebSettings settings_;
   const Handler handler_;

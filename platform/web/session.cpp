@@ -6,8 +6,12 @@
 #include "platform/web/session_id.h"
 #include "platform/web/session_list.h"
 
-TUniSession::TUniSession(SessionList& list, std::string id, int timeoutMs)
-    : list_(list), id_(std::move(id)), timeoutMs_(timeoutMs) {}
+TUniSession::TUniSession(SessionList& list, std::string id, int timeoutMs, std::string address)
+    : list_(list),
+      id_(std::move(id)),
+      address_(address),
+      requestAddress_(std::move(address)),
+      timeoutMs_(timeoutMs) {}
 
 TUniSession::~TUniSession() { End(); }
 

@@ -21,12 +21,18 @@ class TUniSession {
  public:
   using Clock = std::chrono::steady_clock;
 
-  TUniSession(SessionList& list, std::string id, int timeoutMs);
+  // address: the client address that opened the page.
+  TUniSession(SessionList& list, std::string id, int timeoutMs, std::string address = {});
   ~TUniSession();
   TUniSession(const TUniSession&) = delete;
   TUniSession& operator=(const TUniSession&) = delete;
 
   const std::string& Id() const { return id_; }
+  // The client address that opened the page; fixed, read without the lock.
+  const std::string& Address() const { return address_; }
+  // The client address of the request under way.
+  const std::string& RequestAddress() const { return requestAddress_; }
+  void RequestAddress(std::string address) { requestAddress_ = std::move(address); }
   // Gives the session a new id (after a sign-in: no session fixation); the
   // browser gets it with the answer to the current event. Should that answer
   // be lost, the old id briefly serves its resend, and nothing else.
@@ -89,6 +95,8 @@ class TUniSession {
   std::mutex mutex_;
   SessionList& list_;
   std::string id_;
+  const std::string address_;
+  std::string requestAddress_;
   bool idRenewed_ = false;
   int idRenewedAt_ = 0;
   std::unique_ptr<TUniGUIMainModule> module_;

@@ -85,11 +85,12 @@ bool SessionList::EndFirstGivingWay(const std::vector<std::shared_ptr<TUniSessio
   return false;
 }
 
-std::shared_ptr<TUniSession> SessionList::Create() {
+std::shared_ptr<TUniSession> SessionList::Create(const std::string& address) {
   if (!ReservePlace()) return nullptr;
   std::shared_ptr<TUniSession> session;
   try {
-    session = std::make_shared<TUniSession>(*this, NewSessionId(), settings_.sessionTimeoutMs);
+    session = std::make_shared<TUniSession>(*this, NewSessionId(), settings_.sessionTimeoutMs,
+                                            address);
     TSessionLock lock(*session);
     starter_(*session);  // the create handler's wait happens here, under no shared lock
     session->Touch();

@@ -33,7 +33,8 @@ class SessionList {
   // its page sent nothing for long enough: first those that never signed in,
   // idle past the sign-in bound, then those idle past the session timeout;
   // the longest idle first in each. An extension does not count as use.
-  std::shared_ptr<TUniSession> Create();
+  // address: the client address that opens the page.
+  std::shared_ptr<TUniSession> Create(const std::string& address = {});
   std::size_t Count() const;
 
   // Session lock of the session held. The old id is kept for the replay

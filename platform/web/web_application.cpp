@@ -110,13 +110,14 @@ HttpResponse WebApplication::Page(const HttpRequest& request) {
   if (auto session = SessionOf(request, false)) {
     TSessionLock lock(*session);
     if (!session->Ended()) {  // the same session again, as it was
+      session->RequestAddress(request.peer);
       session->Touch();
       return PageAnswer(200, [&](const std::string& nonce) {
         return ApplicationPage(settings_, session->Id(), nonce);
       });
     }
   }
-  auto session = sessions_.Create();
+  auto session = sessions_.Create(request.peer);
   if (!session) {
     HttpResponse busy = PageAnswer(
         503, [this](const std::string& nonce) { return NoticePage(settings_, kBusy, nonce, 5); });
@@ -136,6 +137,7 @@ HttpResponse WebApplication::State(const HttpRequest& request) {
   if (!session) return Expired();
   TSessionLock lock(*session);
   if (session->Ended()) return Expired();
+  session->RequestAddress(request.peer);
   session->Touch();
   return HttpResponse::Json(200, ToText(RenderFullState(*session)));
 }
@@ -145,6 +147,7 @@ HttpResponse WebApplication::Event(const HttpRequest& request) {
   if (!session) return ReplayUnderOldId(request);
   TSessionLock lock(*session);
   if (session->Ended()) return Expired();
+  session->RequestAddress(request.peer);
   EventAnswer answer = HandleEvent(*session, request.body);
   session->Touch();
   HttpResponse response = HttpResponse::Json(answer.status, std::move(answer.body));

@@ -1,6 +1,7 @@
 #include "tests/support/browser/test_browser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "platform/rtl/upper_case.h"
@@ -36,9 +37,19 @@ std::string CookieValue(std::string_view setCookie) {
 bool IsEntry(const json& c) { return c["kind"] == "edit" || c["kind"] == "dbedit"; }
 bool IsGrid(const json& c) { return c["kind"] == "dbgrid" || c["kind"] == "dblistgrid"; }
 
+// Each test browser is a phone of its own unless a test says otherwise.
+std::string OwnAddress() {
+  static std::atomic<unsigned> next{0};
+  const unsigned n = next++;
+  return "10." + std::to_string((n >> 16) & 255) + "." + std::to_string((n >> 8) & 255) + "." +
+         std::to_string(n & 255);
+}
 }  // namespace
 
-TestBrowser::TestBrowser(WebApplication& app) : app_(app) { Reload(); }
+TestBrowser::TestBrowser(WebApplication& app, std::string address)
+    : app_(app), address_(address.empty() ? OwnAddress() : std::move(address)) {
+  Reload();
+}
 TestBrowser::TestBrowser() : TestBrowser(ProcessApplication()) {}
 TestBrowser::~TestBrowser() { app_.Sessions().End(cookie_); }
 
@@ -47,6 +58,7 @@ HttpRequest TestBrowser::Request(std::string method, std::string path) const {
   request.method = std::move(method);
   request.target = std::move(path);
   request.headers.emplace_back("User-Agent", "TestBrowser");
+  request.peer = address_;
   if (!cookie_.empty()) {
     request.headers.emplace_back("Cookie", std::string(kSessionCookie) + "=" + cookie_);
     request.headers.emplace_back(kSessionHeader, header_);

@@ -18,7 +18,8 @@ class WebApplication;
 class TestBrowser {
  public:
   // Opens the application's page: a new session (its create handler runs).
-  explicit TestBrowser(WebApplication& app);
+  // Its requests come from that client address; by default one of its own.
+  explicit TestBrowser(WebApplication& app, std::string address = {});
   // The same on a process-wide application of the registered classes.
   TestBrowser();
   // Ends the session: its data module detaches before a test's database goes.
@@ -64,6 +65,8 @@ class TestBrowser {
   nlohmann::json Control(std::string_view target) const;  // as last rendered
   int ScreenId(std::string_view screen) const;
   const std::string& SessionId() const { return cookie_; }
+  const std::string& ClientAddress() const { return address_; }
+  void ClientAddress(std::string address) { address_ = std::move(address); }
   WebApplication& Application() { return app_; }
 
  private:
@@ -89,6 +92,7 @@ class TestBrowser {
   nlohmann::json Event(const Address& address, const std::string& event, nlohmann::json args);
 
   WebApplication& app_;
+  std::string address_;
   std::string cookie_;
   std::string header_;
   int seq_ = 0;
