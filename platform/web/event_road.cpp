@@ -131,12 +131,16 @@ std::string ToText(const nlohmann::json& value) {
 }
 
 EventAnswer HandleEvent(TUniSession& session, std::string_view body) {
+  if (session.IsLastEvent(body)) return {200, session.LastAnswer()};
   json event = json::parse(body, nullptr, false);
   const std::optional<int> number =
       event.is_object() ? Integer(event.value("seq", json())) : std::nullopt;
   if (!number) return Error(400, "Evento inválido.");
   const int seq = *number;
-  if (seq == session.Sequence() && seq > 0) return {200, session.LastAnswer()};
+  // Another tab of the session, made on screens that have changed since: it
+  // runs nothing, and its page takes the session's state.
+  if (seq <= session.Sequence())
+    return {409, ToText(json{{"error", "A tela está desatualizada."}, {"stale", true}})};
   if (seq != session.Sequence() + 1) return Error(409, "Evento fora de ordem.");
 
   const std::string refused = Run(session, event);
@@ -146,6 +150,6 @@ EventAnswer HandleEvent(TUniSession& session, std::string_view body) {
   if (!refused.empty()) answer["refused"] = refused;
   if (session.IdRenewed()) answer["sid"] = session.Id();
   std::string text = ToText(answer);
-  session.Served(seq, text, refused.empty());
+  session.Served(seq, std::string(body), text, refused.empty());
   return {200, std::move(text)};
 }

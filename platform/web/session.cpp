@@ -43,8 +43,9 @@ void TUniSession::MainModule(std::unique_ptr<TUniGUIMainModule> module) {
   module_ = std::move(module);
 }
 
-void TUniSession::Served(int sequence, std::string answer, bool ran) {
+void TUniSession::Served(int sequence, std::string event, std::string answer, bool ran) {
   sequence_ = sequence;
+  lastEvent_ = std::move(event);
   lastAnswer_ = std::move(answer);
   if (ran) servedEvent_ = true;
 }

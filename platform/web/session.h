@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/web/box_queue.h"
@@ -70,12 +71,15 @@ class TUniSession {
   // the sign-in, whatever it tried there.
   bool SignedIn() const { return signedIn_; }
 
-  // The event road: the last sequence number served and its answer.
+  // The event road: the last event served (its number and body) and its answer.
   int Sequence() const { return sequence_; }
+  // Only the served event's own body, sent again after a lost answer, is its
+  // resend; another body with its number comes from a page that is behind.
+  bool IsLastEvent(std::string_view body) const { return sequence_ > 0 && body == lastEvent_; }
   const std::string& LastAnswer() const { return lastAnswer_; }
   // ran: a handler ran or a box was answered; only such an event keeps an idle
   // session alive (a refused one does not).
-  void Served(int sequence, std::string answer, bool ran);
+  void Served(int sequence, std::string event, std::string answer, bool ran);
 
   // What the browser already holds (the renderer's bookkeeping).
   struct ClientView {
@@ -110,6 +114,7 @@ class TUniSession {
   std::atomic<bool> signedIn_{false};
   bool servedEvent_ = false;
   int sequence_ = 0;
+  std::string lastEvent_;
   std::string lastAnswer_;
   ClientView client_;
   bool ended_ = false;

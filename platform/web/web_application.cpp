@@ -160,16 +160,15 @@ HttpResponse WebApplication::Event(const HttpRequest& request) {
 
 // The sign-in's answer carried the new id; when it was lost, the browser sends
 // that event again under the old id, and gets the stored answer once more.
+// Anything else under the old id is what it would be for an unknown one.
 HttpResponse WebApplication::ReplayUnderOldId(const HttpRequest& request) {
   const std::string id = request.Cookie(kSessionCookie);
   if (!LooksLikeSessionId(id) || request.Header(kSessionHeader) != id) return Expired();
   auto session = sessions_.FindRenewed(id);
   if (!session) return Expired();
   TSessionLock lock(*session);
-  const nlohmann::json event = nlohmann::json::parse(request.body, nullptr, false);
-  const int renewedAt = session->IdRenewedAt();
-  if (session->Ended() || !event.is_object() || event.value("seq", nlohmann::json()) != renewedAt ||
-      session->Sequence() != renewedAt)
+  if (session->Ended() || session->Sequence() != session->IdRenewedAt() ||
+      !session->IsLastEvent(request.body))
     return Expired();
   session->Touch();
   HttpResponse response = HttpResponse::Json(200, session->LastAnswer());

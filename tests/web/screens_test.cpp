@@ -233,6 +233,51 @@ TEST_F(ScreensTest, SequenceNumbersMakeResentEventsHarmless) {
   EXPECT_EQ(b_.Control("bt7")["span"], 2);
 }
 
+// A second tab of the session sends with the number it last saw: its event is
+// not the one served, whatever its number, so it runs nothing and gets no
+// other event's answer; the page learns that it is stale.
+TEST_F(ScreensTest, OnlyTheIdenticalResendGetsTheStoredAnswer) {
+  b_.Tap("Menu");
+  const int menu = b_.ScreenId("TestMenu");
+  const json seven = {
+      {"form", menu}, {"control", "bt7"}, {"event", "click"}, {"values", json::array()}};
+  const int first = json::parse(b_.SendEvent(seven).body)["seq"];
+  json last = seven;
+  last["seq"] = first + 1;
+  const HttpResponse served = b_.SendEvent(last);
+  ASSERT_EQ(b_.Caption("lblMostrada"), "Mostrada 177");
+
+  const HttpResponse again = b_.SendEvent(last);
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(again.body, served.body);
+
+  json otherValues = last;
+  otherValues["values"] = {{{"form", menu}, {"control", "edtNada"}, {"value", "x"}}};
+  json earlier = seven;
+  earlier["seq"] = first;
+  const struct {
+    const char* why;
+    json event;
+  } cases[] = {
+      {"the last number, another control",
+       {{"seq", first + 1}, {"form", menu}, {"control", "btDeNovo"}, {"event", "click"}}},
+      {"the last number, no control", {{"seq", first + 1}}},
+      {"the last number, the same tap with other values", otherValues},
+      {"an earlier event sent again", earlier},
+      {"an earlier number, another control",
+       {{"seq", first - 1}, {"form", menu}, {"control", "btDeNovo"}, {"event", "click"}}},
+  };
+  for (const auto& c : cases) {
+    const HttpResponse r = b_.SendEvent(c.event);
+    EXPECT_EQ(r.status, 409) << c.why;
+    EXPECT_NE(r.body, served.body) << c.why;
+    const json answer = json::parse(r.body, nullptr, false);
+    EXPECT_EQ(answer.value("stale", false), true) << c.why << ": " << r.body;
+  }
+  b_.Reload();
+  EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 177");  // nothing ran
+}
+
 TEST_F(ScreensTest, BadEventBodiesGetClearAnswers) {
   for (const char* body : {"", "{", "[]", R"({"seq":"x"})", R"({"seq":1.5})"}) {
     HttpRequest r;
@@ -305,22 +350,34 @@ TEST_F(ScreensTest, TextTypedBeforeABoxShowedTravelsWithItsAnswer) {
 
 // The answer to "Entrar" carries the new id; when it is lost, the browser
 // sends the same event again under the old one.
-TEST(SignInReplay, TheOldIdServesTheResendOfThatEventOnlyAndBriefly) {
+TEST(SignInReplay, TheOldIdServesTheIdenticalResendOfThatEventOnlyAndBriefly) {
   enum Then { kNothing, kAnotherEvent };
+  enum Body { kSignIn, kBare, kOtherTap };  // the sign-in's own body, {"seq": n}, another tap's
+  enum From { kSameAddress, kOtherAddress };
   const struct {
     const char* why;
     int replayMs;
     Then then;
+    Body body;
     int seqOffset;  // the resent event's number against the sign-in's
+    From from;
     const char* path;
     int status;
   } cases[] = {
-      {"the resend of the sign-in", 60000, kNothing, 0, "/m/event", 200},
-      {"another event", 60000, kNothing, 1, "/m/event", 410},
-      {"an earlier event", 60000, kNothing, -1, "/m/event", 410},
-      {"the page's state", 60000, kNothing, 0, "/m/state", 410},
-      {"after the new id served more", 60000, kAnotherEvent, 0, "/m/event", 410},
-      {"after the replay period", 0, kNothing, 0, "/m/event", 410},
+      {"the resend of the sign-in", 60000, kNothing, kSignIn, 0, kSameAddress, "/m/event", 200},
+      {"the resend from another address", 60000, kNothing, kSignIn, 0, kOtherAddress, "/m/event",
+       200},
+      {"the sign-in's number alone", 60000, kNothing, kBare, 0, kSameAddress, "/m/event", 410},
+      {"the sign-in's number alone, from another address", 60000, kNothing, kBare, 0,
+       kOtherAddress, "/m/event", 410},
+      {"another tap with the sign-in's number", 60000, kNothing, kOtherTap, 0, kOtherAddress,
+       "/m/event", 410},
+      {"another event", 60000, kNothing, kSignIn, 1, kSameAddress, "/m/event", 410},
+      {"an earlier event", 60000, kNothing, kSignIn, -1, kSameAddress, "/m/event", 410},
+      {"the page's state", 60000, kNothing, kSignIn, 0, kSameAddress, "/m/state", 410},
+      {"after the new id served more", 60000, kAnotherEvent, kSignIn, 0, kSameAddress, "/m/event",
+       410},
+      {"after the replay period", 0, kNothing, kSignIn, 0, kSameAddress, "/m/event", 410},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -350,7 +407,10 @@ TEST(SignInReplay, TheOldIdServesTheResendOfThatEventOnlyAndBriefly) {
     resend.target = c.path;
     resend.headers = {{"Cookie", std::string(kSessionCookie) + "=" + oldId},
                       {kSessionHeader, oldId}};
+    resend.peer = c.from == kSameAddress ? b.ClientAddress() : "192.168.77.5";
     json body = entrar;
+    if (c.body == kBare) body = json::object();
+    if (c.body == kOtherTap) body["control"] = "btMenu";
     body["seq"] = 3 + c.seqOffset;
     resend.body = body.dump();
     const HttpResponse r = app.Handle(resend);
@@ -359,12 +419,17 @@ TEST(SignInReplay, TheOldIdServesTheResendOfThatEventOnlyAndBriefly) {
       EXPECT_EQ(r.body, first.body);  // the stored answer: nothing ran twice
       EXPECT_EQ(json::parse(r.body)["sid"], newId);
       EXPECT_NE(r.Header("Set-Cookie").find(newId), std::string_view::npos);
+    } else {
+      EXPECT_EQ(r.body.find(newId), std::string::npos);
+      EXPECT_EQ(r.Header("Set-Cookie").find(newId), std::string_view::npos);
     }
     auto session = app.Sessions().Find(newId);
     ASSERT_NE(session, nullptr);  // the signed-in session goes on under its new id
     EXPECT_EQ(app.Sessions().Find(oldId), nullptr);
     TSessionLock lock(*session);
     EXPECT_EQ(session->Boxes().Open().size(), c.then == kAnotherEvent ? 0u : 1u);
+    // the other tap ran nothing
+    EXPECT_EQ(session->Forms().Stack().size(), c.then == kAnotherEvent ? 2u : 1u);
   }
 }
 
