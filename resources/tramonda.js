@@ -3,7 +3,9 @@
 // last one. A tapped control shows at once that it was taken, until its
 // answer. Taps made meanwhile wait, and are dropped when the answer closes or
 // hides their control or brings a message box. A lost connection is retried
-// with the same event number, so the server never runs it twice.
+// with the same event, so the server never runs it twice. Another tab of the
+// session may have moved on meanwhile: this one then takes the session's
+// state and sends the tap again only where its screen still shows the same.
 'use strict';
 (function () {
   const body = document.body;
@@ -18,6 +20,8 @@
   let busy = false;
   const values = new Map();     // "form/control" -> {form, control, value}
   const changeTimers = new Map();
+  // Makes this tab's events its own: only the very event sent again gets its stored answer.
+  const tab = Array.from(crypto.getRandomValues(new Uint32Array(2)), (n) => n.toString(36)).join('');
 
   function el(tag, cls, text) {
     const e = document.createElement(tag);
@@ -54,6 +58,7 @@
     seq = state.seq;
     state.forms.forEach(makeForm);
     setStack(state.stack);
+    keepTyped();
     boxes = state.boxes;
     showBox();
     const loading = document.getElementById('loading');
@@ -130,7 +135,8 @@
       const entry = queue.shift();
       const event = entry.event;
       if (!reachable(event)) { released(entry); continue; }  // its control went away meanwhile
-      const payload = Object.assign({seq: seq + 1, values: Array.from(values.values())}, event);
+      const sent = Array.from(values.values());
+      const payload = Object.assign({seq: seq + 1, tab, values: sent}, event);
       values.clear();
       const r = await request('/m/event', {
         method: 'POST',
@@ -139,7 +145,7 @@
       });
       released(entry);
       if (!r) break;
-      if (r.status === 409) { await loadState(); continue; }
+      if (r.status === 409) { await catchUp(entry, sent); continue; }
       if (!r.ok) { console.warn('event refused', r.status); continue; }
       const answer = await r.json();
       seq = answer.seq;
@@ -148,6 +154,104 @@
     masked(false);
     busy = false;
   }
+
+  // --- a tab behind the session ----------------------------------------------
+  // The session moved on in another tab (or this one missed answers): take its
+  // state, keep what was typed here and not taken, and send the tap again when
+  // the screen it was made on still shows what this tab showed; otherwise the
+  // waiter is told, and taps again on what is shown now.
+  const kStaleTries = 3;
+  async function catchUp(entry, sent) {
+    for (const v of sent) {  // typed since then is newer
+      const key = v.form + '/' + v.control;
+      if (!values.has(key)) values.set(key, v);
+    }
+    const own = ownControls();
+    const before = showing(entry.event, own);
+    const place = sourcePlace(entry);
+    await loadState();
+    entry.tries = (entry.tries || 0) + 1;
+    if (before !== null && entry.tries < kStaleTries && showing(entry.event, own) === before) {
+      entry.source = sourceAt(entry.event, place);
+      if (entry.source) entry.source.classList.add('tm-taken');
+      queue.unshift(entry);
+      return;
+    }
+    dropScreenEvents();  // made on the same screens as this one
+    showStale();
+  }
+
+  // The controls this tab changed and has not had taken: their text is its own.
+  function ownControls() {
+    const own = new Set();
+    for (const v of values.values()) own.add(v.form + '/' + v.control);
+    return own;
+  }
+
+  // What the event's screen (or box) shows, as one text to compare; null when
+  // it is not there to be tapped.
+  function showing(event, own) {
+    if (event.box !== undefined) return boxes.length && boxes[0].id === event.box ? 'box' : null;
+    if (!reachable(event)) return null;
+    const form = forms.get(event.form);
+    const seen = [form.data.caption, form.data.titleVisible, form.data.closeButton];
+    for (const [name, control] of form.controls) {
+      const d = control.data;
+      const item = {name, visible: d.visible, enabled: d.enabled, tab: d.tabVisible};
+      if (!own.has(form.id + '/' + name)) {
+        if (d.kind === 'edit' || d.kind === 'dbedit') item.text = d.password ? '' : control.el.value;
+        else if (d.kind === 'tabpanel') item.text = d.active;
+        else if (d.kind === 'image') item.text = d.url;
+        else item.text = d.caption;
+      }
+      if (control.rows) {
+        item.rows = control.rows;
+        item.current = control.current;
+      }
+      seen.push(item);
+    }
+    return JSON.stringify(seen);
+  }
+
+  // Where the tapped element was (its control, and its row in a grid), to mark it again once rebuilt.
+  function sourcePlace(entry) {
+    const form = forms.get(entry.event.form);
+    const control = form && form.controls.get(entry.event.control);
+    if (!entry.source || !control) return null;
+    return {row: control.rowEls ? control.rowEls.indexOf(entry.source) : -1};
+  }
+
+  function sourceAt(event, place) {
+    const form = forms.get(event.form);
+    const control = form && form.controls.get(event.control);
+    if (!place || !control) return null;
+    return place.row >= 0 ? control.rowEls[place.row] || null : control.el;
+  }
+
+  // What this tab typed and has not had taken stays in its entry (and its tab) across a refresh.
+  function keepTyped() {
+    for (const [key, v] of values) {
+      const form = forms.get(v.form);
+      const control = form && form.controls.get(v.control);
+      if (!control) { values.delete(key); continue; }  // its screen is gone
+      if (control.data.kind === 'tabpanel') {
+        control.data.active = v.value;
+        showPage(control);
+      } else if (control.el.tagName === 'INPUT') {
+        control.el.value = v.value;
+      }
+    }
+  }
+
+  // One line over the screens, until the waiter's next touch or typing.
+  const staleNotice = el('div', 'tm-stale', 'A tela foi atualizada. Toque novamente.');
+  staleNotice.setAttribute('role', 'status');
+  staleNotice.hidden = true;
+  body.append(staleNotice);
+  function showStale() { staleNotice.hidden = false; }
+  function hideStale() { staleNotice.hidden = true; }
+  document.addEventListener('pointerdown', hideStale, true);
+  document.addEventListener('input', hideStale, true);
 
   function apply(answer) {
     if (answer.sid) sid = answer.sid;
@@ -474,6 +578,7 @@
   }
 
   function markCurrent(control, current) {
+    control.current = current;
     if (control.currentRow) control.currentRow.classList.remove('tm-current');
     control.currentRow = control.rowEls[current - 1] || null;
     if (control.currentRow) control.currentRow.classList.add('tm-current');
