@@ -138,9 +138,13 @@ EventAnswer HandleEvent(TUniSession& session, std::string_view body) {
   if (!number) return Error(400, "Evento inválido.");
   const int seq = *number;
   // Another tab of the session, made on screens that have changed since: it
-  // runs nothing, and its page takes the session's state.
-  if (seq <= session.Sequence())
-    return {409, ToText(json{{"error", "A tela está desatualizada."}, {"stale", true}})};
+  // runs nothing, and its page takes the session's state. Or an event that
+  // ran, whose answer was lost while another tab went on: the state shows it.
+  if (seq <= session.Sequence()) {
+    json stale = {{"error", "A tela está desatualizada."}, {"stale", true}};
+    if (session.ServedLately(body)) stale["ran"] = true;
+    return {409, ToText(stale)};
+  }
   if (seq != session.Sequence() + 1) return Error(409, "Evento fora de ordem.");
 
   const std::string refused = Run(session, event);

@@ -1,5 +1,6 @@
 #include "platform/web/session.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/web/main_module.h"
@@ -43,9 +44,21 @@ void TUniSession::MainModule(std::unique_ptr<TUniGUIMainModule> module) {
   module_ = std::move(module);
 }
 
+// A page retries a lost answer for seconds; a few events cover another page's taps meanwhile.
+constexpr std::size_t kEventsKept = 8;
+
+bool TUniSession::IsLastEvent(std::string_view body) const {
+  return !lastEvents_.empty() && body == lastEvents_.back();
+}
+
+bool TUniSession::ServedLately(std::string_view body) const {
+  return std::find(lastEvents_.begin(), lastEvents_.end(), body) != lastEvents_.end();
+}
+
 void TUniSession::Served(int sequence, std::string event, std::string answer, bool ran) {
   sequence_ = sequence;
-  lastEvent_ = std::move(event);
+  lastEvents_.push_back(std::move(event));
+  if (lastEvents_.size() > kEventsKept) lastEvents_.pop_front();
   lastAnswer_ = std::move(answer);
   if (ran) servedEvent_ = true;
 }

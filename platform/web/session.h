@@ -4,6 +4,7 @@
 // the session lock held (TSessionLock).
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -71,11 +72,15 @@ class TUniSession {
   // the sign-in, whatever it tried there.
   bool SignedIn() const { return signedIn_; }
 
-  // The event road: the last event served (its number and body) and its answer.
+  // The event road: the last events served (their bodies), the last one's
+  // number and its answer.
   int Sequence() const { return sequence_; }
   // Only the served event's own body, sent again after a lost answer, is its
   // resend; another body with its number comes from a page that is behind.
-  bool IsLastEvent(std::string_view body) const { return sequence_ > 0 && body == lastEvent_; }
+  bool IsLastEvent(std::string_view body) const;
+  // One of the last few events served, sent again after its answer was lost
+  // while another page of the session went on.
+  bool ServedLately(std::string_view body) const;
   const std::string& LastAnswer() const { return lastAnswer_; }
   // ran: a handler ran or a box was answered; only such an event keeps an idle
   // session alive (a refused one does not).
@@ -114,7 +119,7 @@ class TUniSession {
   std::atomic<bool> signedIn_{false};
   bool servedEvent_ = false;
   int sequence_ = 0;
-  std::string lastEvent_;
+  std::deque<std::string> lastEvents_;  // the newest last
   std::string lastAnswer_;
   ClientView client_;
   bool ended_ = false;

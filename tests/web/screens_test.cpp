@@ -235,7 +235,8 @@ TEST_F(ScreensTest, SequenceNumbersMakeResentEventsHarmless) {
 
 // A second tab of the session sends with the number it last saw: its event is
 // not the one served, whatever its number, so it runs nothing and gets no
-// other event's answer; the page learns that it is stale.
+// other event's answer; the page learns that it is stale, and whether that
+// event already ran (its answer was lost while another tab went on).
 TEST_F(ScreensTest, OnlyTheIdenticalResendGetsTheStoredAnswer) {
   b_.Tap("Menu");
   const int menu = b_.ScreenId("TestMenu");
@@ -255,17 +256,21 @@ TEST_F(ScreensTest, OnlyTheIdenticalResendGetsTheStoredAnswer) {
   otherValues["values"] = {{{"form", menu}, {"control", "edtNada"}, {"value", "x"}}};
   json earlier = seven;
   earlier["seq"] = first;
+  json earlierOther = earlier;
+  earlierOther["control"] = "btDeNovo";
   const struct {
     const char* why;
     json event;
+    bool ran;
   } cases[] = {
       {"the last number, another control",
-       {{"seq", first + 1}, {"form", menu}, {"control", "btDeNovo"}, {"event", "click"}}},
-      {"the last number, no control", {{"seq", first + 1}}},
-      {"the last number, the same tap with other values", otherValues},
-      {"an earlier event sent again", earlier},
-      {"an earlier number, another control",
-       {{"seq", first - 1}, {"form", menu}, {"control", "btDeNovo"}, {"event", "click"}}},
+       {{"seq", first + 1}, {"form", menu}, {"control", "btDeNovo"}, {"event", "click"}}, false},
+      {"the last number, no control", {{"seq", first + 1}}, false},
+      {"the last number, the same tap with other values", otherValues, false},
+      {"an earlier event sent again", earlier, true},
+      {"an earlier number, another control", earlierOther, false},
+      {"a number before any served, another control",
+       {{"seq", first - 1}, {"form", menu}, {"control", "btDeNovo"}, {"event", "click"}}, false},
   };
   for (const auto& c : cases) {
     const HttpResponse r = b_.SendEvent(c.event);
@@ -273,6 +278,7 @@ TEST_F(ScreensTest, OnlyTheIdenticalResendGetsTheStoredAnswer) {
     EXPECT_NE(r.body, served.body) << c.why;
     const json answer = json::parse(r.body, nullptr, false);
     EXPECT_EQ(answer.value("stale", false), true) << c.why << ": " << r.body;
+    EXPECT_EQ(answer.value("ran", false), c.ran) << c.why << ": " << r.body;
   }
   b_.Reload();
   EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 177");  // nothing ran
