@@ -145,7 +145,7 @@
       });
       released(entry);
       if (!r) break;
-      if (r.status === 409) { await catchUp(entry, sent); continue; }
+      if (r.status === 409) { await catchUp(entry, sent, await r.json().catch(() => ({}))); continue; }
       if (!r.ok) { console.warn('event refused', r.status); continue; }
       const answer = await r.json();
       seq = answer.seq;
@@ -159,9 +159,11 @@
   // The session moved on in another tab (or this one missed answers): take its
   // state, keep what was typed here and not taken, and send the tap again when
   // the screen it was made on still shows what this tab showed; otherwise the
-  // waiter is told, and taps again on what is shown now.
+  // waiter is told, and taps again on what is shown now. A tap whose answer was
+  // lost meanwhile ran: the state shows it.
   const kStaleTries = 3;
-  async function catchUp(entry, sent) {
+  async function catchUp(entry, sent, answer) {
+    if (answer.ran) { await loadState(); return; }
     for (const v of sent) {  // typed since then is newer
       const key = v.form + '/' + v.control;
       if (!values.has(key)) values.set(key, v);

@@ -99,4 +99,34 @@ run('second_tab', async ({page, port, database, errors, signIn, openTable, start
   assert.strictEqual(
       query(database, "select count(*) from mercesperawebtemp where mesa = '7';").match(/COUNT\s+(\d+)/)[1],
       String(cases.length));
+
+  // B's "+" runs but its answer is lost; A, up to date, taps "+" as well while
+  // B retries: B's tap ran once, and B is not told to tap again.
+  await b.product('BAURU').click();
+  await b.field('edtProduto').filter({hasText: 'BAURU'}).waitFor();
+  await b.idle();
+  let ran;
+  const answered = new Promise((done) => { ran = done; });
+  let release;
+  const held = new Promise((done) => { release = done; });
+  await other.route('**/m/event', async (route) => {
+    await route.fetch();  // the server runs it; its answer never reaches the page
+    ran();
+    await held;
+    await route.abort('failed');
+  }, {times: 1});
+  staleAnswers = 0;
+  await b.field('UnimImage2').click();
+  await answered;
+  const quantity = (t, n) => t.page.waitForFunction((q) => document.querySelector(
+      'section[data-name="frmProdutos"] [data-name="edtQuant"]').value === q, n);
+  await a.page.reload();
+  await quantity(a, '2');
+  await a.field('UnimImage2').click();
+  await quantity(a, '3');
+  release();
+  await quantity(b, '3');
+  await b.idle();
+  assert.strictEqual(staleAnswers, 1);
+  assert.ok(await b.notice.isHidden());
 });
