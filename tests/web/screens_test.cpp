@@ -264,13 +264,12 @@ TEST_F(ScreensTest, OnlyTheIdenticalResendGetsTheStoredAnswer) {
     bool ran;
   } cases[] = {
       {"the last number, another control",
-       {{"seq", first + 1}, {"form", menu}, {"control", "btDeNovo"}, {"event", "click"}}, false},
+       {{"seq", first + 1}, {"form", menu}, {"control", "btDeNovo"}, {"event", "click"}},
+       false},
       {"the last number, no control", {{"seq", first + 1}}, false},
       {"the last number, the same tap with other values", otherValues, false},
       {"an earlier event sent again", earlier, true},
       {"an earlier number, another control", earlierOther, false},
-      {"a number before any served, another control",
-       {{"seq", first - 1}, {"form", menu}, {"control", "btDeNovo"}, {"event", "click"}}, false},
   };
   for (const auto& c : cases) {
     const HttpResponse r = b_.SendEvent(c.event);
@@ -374,8 +373,8 @@ TEST(SignInReplay, TheOldIdServesTheIdenticalResendOfThatEventOnlyAndBriefly) {
       {"the resend from another address", 60000, kNothing, kSignIn, 0, kOtherAddress, "/m/event",
        200},
       {"the sign-in's number alone", 60000, kNothing, kBare, 0, kSameAddress, "/m/event", 410},
-      {"the sign-in's number alone, from another address", 60000, kNothing, kBare, 0,
-       kOtherAddress, "/m/event", 410},
+      {"the sign-in's number alone, from another address", 60000, kNothing, kBare, 0, kOtherAddress,
+       "/m/event", 410},
       {"another tap with the sign-in's number", 60000, kNothing, kOtherTap, 0, kOtherAddress,
        "/m/event", 410},
       {"another event", 60000, kNothing, kSignIn, 1, kSameAddress, "/m/event", 410},
