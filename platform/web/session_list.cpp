@@ -30,44 +30,67 @@ std::size_t SessionList::Count() const {
   return sessions_.size();
 }
 
-bool SessionList::ReservePlace() {
+bool SessionList::ReservePlace(const std::string& address) {
   for (;;) {  // each turn ends a session or returns
     std::vector<std::shared_ptr<TUniSession>> line;
     {
       std::lock_guard lock(mutex_);
       if (creating_ >= settings_.maxSessionsCreating) return false;
-      if (static_cast<int>(sessions_.size()) + creating_ < settings_.maxSessions) {
+      const auto own = atSignIn_.find(address);
+      if (own != atSignIn_.end() && settings_.maxSignInSessionsPerAddress > 0 &&
+          own->second.creating + static_cast<int>(own->second.sessions.size()) >=
+              settings_.maxSignInSessionsPerAddress) {
+        line = GivingWay(&own->second);  // its own give way
+      } else if (static_cast<int>(sessions_.size()) + creating_ < settings_.maxSessions) {
         ++creating_;
+        ++atSignIn_[address].creating;
         return true;
+      } else {
+        line = GivingWay(nullptr);
       }
-      line = GivingWay();
     }
     if (!EndFirstGivingWay(line)) return false;
   }
 }
 
-int SessionList::GiveWayRank(const TUniSession& session, TUniSession::Clock::time_point now) const {
-  const auto idle = now - session.LastRequest();
-  if (!session.SignedIn() && settings_.signInIdleMs > 0 &&
-      idle > milliseconds(settings_.signInIdleMs))
-    return 0;
-  if (idle > milliseconds(settings_.sessionTimeoutMs)) return 1;
-  return -1;
+void SessionList::CreatedOrFailed(const std::string& address) {
+  --creating_;
+  auto it = atSignIn_.find(address);
+  if (--it->second.creating == 0 && it->second.sessions.empty()) atSignIn_.erase(it);
 }
 
-std::vector<std::shared_ptr<TUniSession>> SessionList::GivingWay() const {
+void SessionList::LeftSignIn(const TUniSession& session) {
+  auto it = atSignIn_.find(session.Address());
+  if (it == atSignIn_.end()) return;
+  std::erase_if(it->second.sessions, [&](const auto& s) { return s.get() == &session; });
+  if (it->second.creating == 0 && it->second.sessions.empty()) atSignIn_.erase(it);
+}
+
+std::vector<std::shared_ptr<TUniSession>> SessionList::GivingWay(const SignInPlaces* only) const {
   struct Turn {
-    int rank;
-    TUniSession::Clock::time_point lastRequest;
+    bool abandoned;  // idle past the sign-in bound
+    std::size_t crowd;
+    TUniSession::Clock::time_point lastRequest;  // read once: the sort needs it fixed
     std::shared_ptr<TUniSession> session;
   };
   const auto now = TUniSession::Clock::now();
   std::vector<Turn> turns;
-  for (const auto& [id, session] : sessions_)
-    if (const int rank = GiveWayRank(*session, now); rank >= 0)
-      turns.push_back({rank, session->LastRequest(), session});
+  const auto take = [&](const SignInPlaces& places) {
+    for (const auto& session : places.sessions) {
+      const auto lastRequest = session->LastRequest();
+      turns.push_back(
+          {settings_.signInIdleMs > 0 && now - lastRequest > milliseconds(settings_.signInIdleMs),
+           places.sessions.size(), lastRequest, session});
+    }
+  };
+  if (only)
+    take(*only);
+  else
+    for (const auto& [address, places] : atSignIn_) take(places);
   std::sort(turns.begin(), turns.end(), [](const Turn& a, const Turn& b) {
-    return std::tie(a.rank, a.lastRequest) < std::tie(b.rank, b.lastRequest);
+    // abandoned first, then the most crowded address, then the longest idle
+    return std::tie(b.abandoned, b.crowd, a.lastRequest) <
+           std::tie(a.abandoned, a.crowd, b.lastRequest);
   });
   std::vector<std::shared_ptr<TUniSession>> line;
   for (Turn& turn : turns) line.push_back(std::move(turn.session));
@@ -75,10 +98,9 @@ std::vector<std::shared_ptr<TUniSession>> SessionList::GivingWay() const {
 }
 
 bool SessionList::EndFirstGivingWay(const std::vector<std::shared_ptr<TUniSession>>& line) {
-  const auto now = TUniSession::Clock::now();
   for (const auto& session : line) {
     TSessionLock lock(*session, std::try_to_lock);
-    if (!lock.OwnsLock() || session->Ended() || GiveWayRank(*session, now) < 0) continue;
+    if (!lock.OwnsLock() || session->Ended() || session->SignedIn()) continue;
     RemoveAndEnd(*session);
     return true;
   }
@@ -86,7 +108,7 @@ bool SessionList::EndFirstGivingWay(const std::vector<std::shared_ptr<TUniSessio
 }
 
 std::shared_ptr<TUniSession> SessionList::Create(const std::string& address) {
-  if (!ReservePlace()) return nullptr;
+  if (!ReservePlace(address)) return nullptr;
   std::shared_ptr<TUniSession> session;
   try {
     session = std::make_shared<TUniSession>(*this, NewSessionId(), settings_.sessionTimeoutMs,
@@ -96,10 +118,11 @@ std::shared_ptr<TUniSession> SessionList::Create(const std::string& address) {
     session->Touch();
     std::lock_guard listLock(mutex_);
     sessions_.emplace(session->Id(), session);
-    --creating_;
+    if (!session->SignedIn()) atSignIn_[address].sessions.push_back(session);
+    CreatedOrFailed(address);
   } catch (...) {
     std::lock_guard lock(mutex_);
-    --creating_;
+    CreatedOrFailed(address);
     throw;
   }
   return session;
@@ -112,6 +135,7 @@ void SessionList::Rekey(const std::string& oldId, const std::string& newId) {
   const auto now = std::chrono::steady_clock::now();
   std::erase_if(renewed_, [&](const auto& r) { return r.second.until <= now; });
   renewed_[oldId] = {it->second, now + std::chrono::milliseconds(settings_.renewedIdReplayMs)};
+  LeftSignIn(*it->second);
   auto session = std::move(it->second);
   sessions_.erase(it);
   sessions_.emplace(newId, std::move(session));
@@ -128,6 +152,7 @@ void SessionList::RemoveAndEnd(TUniSession& session) {
   {
     std::lock_guard lock(mutex_);
     sessions_.erase(session.Id());
+    LeftSignIn(session);
   }
   session.End();
 }
@@ -168,6 +193,8 @@ void SessionList::EndAll() {
   {
     std::lock_guard lock(mutex_);
     all.swap(sessions_);
+    for (auto& [address, places] : atSignIn_) places.sessions.clear();
+    std::erase_if(atSignIn_, [](const auto& a) { return a.second.creating == 0; });
   }
   for (auto& [id, session] : all) {
     TSessionLock lock(*session);

@@ -29,16 +29,18 @@ class SessionList {
   // The live session with that id, or nullptr.
   std::shared_ptr<TUniSession> Find(const std::string& id) const;
   // A started session, or nullptr when the caps on sessions or on sessions
-  // being created at once are reached. At the session cap, one gives way if
-  // its page sent nothing for long enough: first those that never signed in,
-  // idle past the sign-in bound, then those idle past the session timeout;
-  // the longest idle first in each. An extension does not count as use.
+  // being created at once are reached. Only sessions that never signed in
+  // give way, and only when serving no request. Beyond the cap on such
+  // sessions per address, that address's own idle the longest gives way. At
+  // the session cap: first those idle past the sign-in bound, then those of
+  // the address holding the most of them; the longest idle first in each. A
+  // signed-in session ends only by its idle bound.
   // address: the client address that opens the page.
   std::shared_ptr<TUniSession> Create(const std::string& address = {});
   std::size_t Count() const;
 
-  // Session lock of the session held. The old id is kept for the replay
-  // period, for FindRenewed only.
+  // Session lock of the session held; at sign-in. The old id is kept for the
+  // replay period, for FindRenewed only.
   void Rekey(const std::string& oldId, const std::string& newId);
   // The live session that gave up this id within the replay period, or nullptr.
   std::shared_ptr<TUniSession> FindRenewed(const std::string& oldId) const;
@@ -57,14 +59,18 @@ class SessionList {
  private:
   // Session lock held. Its data module detaches here, on this thread.
   void RemoveAndEnd(TUniSession& session);
-  // Counts one more session being created; false when no place is to be had.
-  bool ReservePlace();
-  // A session's turn to give way at the cap: 0, never signed in and idle past
-  // the sign-in bound; 1, idle past the session timeout; -1, none.
-  int GiveWayRank(const TUniSession& session, std::chrono::steady_clock::time_point now) const;
-  // The sessions that may give way, in turn; list lock held.
-  std::vector<std::shared_ptr<TUniSession>> GivingWay() const;
-  // Ends the first of these that serves no request and may still give way; false for none.
+  // Counts one more session being created for that address; false when no
+  // place is to be had.
+  bool ReservePlace(const std::string& address);
+  // Done creating a session for that address (signed in or not); list lock held.
+  void CreatedOrFailed(const std::string& address);
+  // A session that signed in or ended is no longer at the sign-in; list lock held.
+  void LeftSignIn(const TUniSession& session);
+  struct SignInPlaces;
+  // The sessions that may give way, in turn: those of one address, or of all
+  // (nullptr) at the session cap; list lock held.
+  std::vector<std::shared_ptr<TUniSession>> GivingWay(const SignInPlaces* only) const;
+  // Ends the first of these that serves no request and never signed in; false for none.
   bool EndFirstGivingWay(const std::vector<std::shared_ptr<TUniSession>>& line);
 
   const WebSettings settings_;
@@ -72,6 +78,12 @@ class SessionList {
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<TUniSession>, std::less<>> sessions_;
   int creating_ = 0;
+  // The sessions that never signed in, and those being created, by address.
+  struct SignInPlaces {
+    int creating = 0;
+    std::vector<std::shared_ptr<TUniSession>> sessions;
+  };
+  std::map<std::string, SignInPlaces, std::less<>> atSignIn_;
   struct Renewed {
     std::weak_ptr<TUniSession> session;
     std::chrono::steady_clock::time_point until;

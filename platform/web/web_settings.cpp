@@ -17,6 +17,8 @@ void WebSettings::OverrideFromEnvironment() {
   maxSessions = Number("TRAMONDA_MAX_SESSIONS", maxSessions);
   signInIdleMs = Number("TRAMONDA_SIGN_IN_IDLE_MS", signInIdleMs);
   sessionMaxIdleMs = Number("TRAMONDA_SESSION_MAX_IDLE_MS", sessionMaxIdleMs);
+  maxSignInSessionsPerAddress =
+      Number("TRAMONDA_MAX_SIGN_IN_SESSIONS_PER_ADDRESS", maxSignInSessionsPerAddress);
   maxSessionsCreating = Number("TRAMONDA_MAX_SESSIONS_CREATING", maxSessionsCreating);
   maxConnections = Number("TRAMONDA_MAX_CONNECTIONS", maxConnections);
   maxConnectionsPerAddress =

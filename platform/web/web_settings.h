@@ -21,6 +21,9 @@ struct WebSettings {
   int signInIdleMs = 180000;
   // A session whose page sent nothing for this long ends; 0: none ever does.
   int sessionMaxIdleMs = 12 * 60 * 60 * 1000;
+  // Sessions that never signed in, created or being created, that one client
+  // address may hold; beyond it its own longest idle gives way. 0: no cap.
+  int maxSignInSessionsPerAddress = 32;
   int maxSessionsCreating = 100;  // sessions in their create handler at once
   int maxConnections = 1024;
   int maxConnectionsPerAddress = 128;  // one client address holds no more of them
@@ -33,6 +36,7 @@ struct WebSettings {
 
   // TRAMONDA_PORT, TRAMONDA_SESSION_TIMEOUT_MS, TRAMONDA_SESSION_MANAGER_MS,
   // TRAMONDA_MAX_SESSIONS, TRAMONDA_SIGN_IN_IDLE_MS, TRAMONDA_SESSION_MAX_IDLE_MS,
+  // TRAMONDA_MAX_SIGN_IN_SESSIONS_PER_ADDRESS,
   // TRAMONDA_MAX_SESSIONS_CREATING, TRAMONDA_MAX_CONNECTIONS,
   // TRAMONDA_MAX_CONNECTIONS_PER_ADDRESS, TRAMONDA_MAX_BODY_BYTES,
   // TRAMONDA_KEEPALIVE_IDLE_MS, TRAMONDA_REQUEST_DEADLINE_MS, TRAMONDA_RESOURCES,

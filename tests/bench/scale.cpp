@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
   const WorkingFolder folder("scale-bench", db.Path());
   WebSettings settings = BenchSettings();
   settings.maxSessions = sessions + phones + 300;
+  settings.maxSignInSessionsPerAddress = 0;  // every phone comes from the loopback address
   settings.maxConnections = std::max(settings.maxConnections, phones * 2 + 100);
   WebApplication app(settings, RegisteredClasses());
   HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });

@@ -102,6 +102,7 @@ int main() {
   {
     WebSettings settings = BenchSettings();
     settings.maxSessions = kRounds * 4 + 5 * kAtOnce;
+    settings.maxSignInSessionsPerAddress = 0;  // every phone comes from the loopback address
     WebApplication app(settings, RegisteredClasses());
     HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
 

@@ -107,6 +107,7 @@ long ResidentKb() {
 int main() {
   WebSettings settings = TestSettings();
   settings.maxSessions = 10000;
+  settings.maxSignInSessionsPerAddress = 0;  // every phone comes from the loopback address
   WebApplication app(settings, TestRegistrations());
   HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
   const int port = server.Port();

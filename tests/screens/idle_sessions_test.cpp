@@ -1,8 +1,8 @@
 // Sessions left idle on the real screens: at the cap, sessions that only ever
 // failed to sign in give way to a new waiter, and the one that gave way is
-// detached; a session whose page sent nothing for the idle bound ends, its
-// attachment detached, and its page starts again at the sign-in; a session in
-// use is never ended.
+// detached, while a signed-in one never gives way; a session whose page sent
+// nothing for the idle bound ends, its attachment detached, and its page
+// starts again at the sign-in; a session in use is never ended.
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -87,6 +87,31 @@ TEST_F(IdleSessionsTest, ACapFilledByFailedSignInsServesTheNextWaiter) {
   EXPECT_FALSE(Attached(attachments[1]));
   EXPECT_TRUE(Attached(attachments[2]));
   EXPECT_TRUE(Live(waiter));
+}
+
+// A signed-in waiter whose phone has been idle past the session timeout keeps
+// the session at the cap: strangers' pages end only those that never signed
+// in, and the waiter's reload shows the session as it was.
+TEST_F(IdleSessionsTest, AtTheCapASignedInWaiterIdlePastTheTimeoutKeepsTheSession) {
+  WebSettings settings = Quick();
+  settings.maxSessions = 2;
+  settings.sessionTimeoutMs = 300;  // the waiter's is kept by extensions meanwhile
+  Start(settings);
+  TestBrowser& waiter = Phone();
+  SignIn(waiter);
+  waiter.Tap("Mesas Abertas");
+  const int attachment = AttachmentOf(waiter);
+  std::this_thread::sleep_for(milliseconds(600));
+
+  TestBrowser& stranger = Phone();
+  TestBrowser& next = Phone();
+  EXPECT_FALSE(Live(stranger));
+  ASSERT_TRUE(Live(waiter));
+  waiter.Reload();
+  EXPECT_EQ(waiter.Screens(),
+            (std::vector<std::string>{"UnimLoginForm1", "MainmForm", "frmMesasAbertas"}));
+  EXPECT_TRUE(Attached(attachment));
+  EXPECT_EQ(next.Screens(), std::vector<std::string>{"UnimLoginForm1"});
 }
 
 TEST_F(IdleSessionsTest, ASessionIdlePastTheBoundEndsAndOneInUseNever) {

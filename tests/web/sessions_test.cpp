@@ -1,5 +1,5 @@
 // Sessions: creation in parallel, caps, reload, idle timeout and extension,
-// and the longest-idle session giving way at the cap.
+// and the sessions that never signed in giving way, at the cap and per address.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,6 +90,8 @@ TEST(Sessions, BeyondTheCapsTheServerAnswersBusyAndStaysUp) {
   WebApplication app(settings, TestRegistrations());
   HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
   TestBrowser one(app), two(app);
+  one.Tap("Entrar");  // signed in: neither gives way
+  two.Tap("Entrar");
   HttpClient client(server.Port());
   const ClientResponse busy = client.Get("/m");
   EXPECT_EQ(busy.status, 503);
@@ -200,9 +202,41 @@ TEST(Sessions, OnlyAnEventThatRanKeepsAnIdleSession) {
         << cases[i].name;
 }
 
-// At the cap a new page ends the session idle the longest, once it has been
-// idle past the session timeout and serves no request; its data module
-// detaches. Busy only when no session is that idle.
+// A page from that client address, as a browser with no session sends it.
+HttpRequest PageFrom(const std::string& address) {
+  HttpRequest page;
+  page.method = "GET";
+  page.target = "/m";
+  page.peer = address;
+  return page;
+}
+
+// Holds these sessions' locks on a thread of its own, as requests being served do.
+class Serving {
+ public:
+  explicit Serving(std::vector<std::shared_ptr<TUniSession>> sessions)
+      : thread_([this, sessions] {
+          std::vector<std::unique_ptr<TSessionLock>> locks;
+          for (const auto& session : sessions)
+            locks.push_back(std::make_unique<TSessionLock>(*session));
+          held_.set_value();
+          release_.get_future().wait();
+        }) {
+    held_.get_future().wait();
+  }
+  ~Serving() {
+    release_.set_value();
+    thread_.join();
+  }
+
+ private:
+  std::promise<void> held_, release_;
+  std::thread thread_;
+};
+
+// At the cap a new page ends the session that never signed in idle the
+// longest, unless it serves a request; its data module detaches. Busy when
+// every other session signed in or serves a request.
 TEST(Sessions, AtTheCapTheLongestIdleSessionGivesWay) {
   ScratchDatabase items{
       "create table itens (codigo integer not null primary key, nome varchar(12),"
@@ -218,24 +252,14 @@ TEST(Sessions, AtTheCapTheLongestIdleSessionGivesWay) {
     q.Open();
     return q.Fields(0).AsInteger();
   };
-  const auto idlePastTheTimeout = [] { std::this_thread::sleep_for(milliseconds(1100)); };
-  HttpRequest page;
-  page.method = "GET";
-  page.target = "/m";
   {
     WebSettings settings = TestSettings();
     settings.maxSessions = 2;
-    settings.sessionTimeoutMs = 1000;
     WebApplication app(settings, TestRegistrations());
     TestBrowser a(app), b(app);
     a.Tap("Menu");
     a.Tap("Dados");  // attaches
     b.Tap("Menu");
-    const HttpResponse busy = app.Handle(page);
-    EXPECT_EQ(busy.status, 503);
-    EXPECT_NE(busy.body.find("http-equiv=\"refresh\""), std::string::npos);
-
-    idlePastTheTimeout();
     b.Tap("Fechar");
     EXPECT_EQ(attachments(), 1);
     TestBrowser c(app);  // a was idle the longest
@@ -244,92 +268,217 @@ TEST(Sessions, AtTheCapTheLongestIdleSessionGivesWay) {
     b.Tap("Menu");
     EXPECT_EQ(b.TopScreen(), "TestMenu");
 
-    idlePastTheTimeout();  // c, then b
-    std::promise<void> held, release;
-    std::thread request([&] {  // c serves a request meanwhile
-      TSessionLock lock(*app.Sessions().Find(c.SessionId()));
-      held.set_value();
-      release.get_future().wait();
-    });
-    held.get_future().wait();
+    // c serves a request meanwhile: b gives way, though c was idle longer
+    auto serving = std::make_unique<Serving>(std::vector{app.Sessions().Find(c.SessionId())});
     TestBrowser d(app);
     EXPECT_EQ(b.Get("/m/state").status, 410);
-    EXPECT_EQ(app.Handle(page).status, 503);  // c is busy and d is fresh
-    release.set_value();
-    request.join();
+    d.Tap("Entrar");
+    const HttpResponse busy = app.Handle(PageFrom("10.200.0.1"));  // c is busy, d signed in
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_NE(busy.body.find("http-equiv=\"refresh\""), std::string::npos);
+    serving.reset();
+    d.Tap("Menu");
+    EXPECT_EQ(d.TopScreen(), "TestMenu");
     EXPECT_EQ(c.Get("/m/state").status, 200);
     EXPECT_EQ(app.Sessions().Count(), 2u);
   }
   TestKnobs::databasePath.clear();
 }
 
-// At the cap, sessions that never signed in give way first once idle past
-// their short bound, then the session idle the longest past the session
-// timeout. Idle counts from the page's last request: the extensions that keep
-// a session alive meanwhile do not make it look used.
-TEST(Sessions, AtTheCapSessionsNeverSignedInGoFirstThenTheLongestReallyIdle) {
+// A signed-in session never gives way at the cap, however long its page has
+// been idle: the extensions keep it, and a stranger's page ends a session that
+// never signed in. Its reload shows it as it was.
+TEST(Sessions, AtTheCapASignedInSessionNeverGivesWay) {
   WebSettings settings = TestSettings();
-  settings.maxSessions = 3;
-  settings.sessionTimeoutMs = 3000;
-  settings.signInIdleMs = 100;
-  TestKnobs::extensionMs = 300;  // granted again and again while it idles
+  settings.maxSessions = 2;
+  settings.sessionTimeoutMs = 300;
+  TestKnobs::extensionMs = 300;
   WebApplication app(settings, TestRegistrations());
   app.Sessions().StartManager();
-  const auto live = [&app](TestBrowser& b) {
+  const auto live = [&app](const TestBrowser& b) {
     return app.Sessions().Find(b.SessionId()) != nullptr;
   };
-  TestBrowser idle(app);
-  idle.Tap("Entrar");  // signs in (a new id), then sends nothing
+  TestBrowser waiter(app);
+  waiter.Tap("Entrar");
+  waiter.Tap("Menu");
   const int timeouts = TestKnobs::timeouts;
-  std::this_thread::sleep_for(milliseconds(3300));
   ASSERT_TRUE(Eventually([&] { return TestKnobs::timeouts > timeouts; }));
-  ASSERT_TRUE(live(idle));  // kept by its extensions
-  TestBrowser signInOnly(app);
-  signInOnly.Tap("Menu");  // served an event, never signed in
-  TestBrowser inUse(app);
-  inUse.Tap("Entrar");
-  std::this_thread::sleep_for(milliseconds(150));  // signInOnly past its bound
+  std::this_thread::sleep_for(milliseconds(350));  // idle past the timeout, and kept
+  ASSERT_TRUE(live(waiter));
 
-  TestBrowser first(app);
-  EXPECT_FALSE(live(signInOnly));
-  EXPECT_EQ(signInOnly.Get("/m/state").status, 410);
-  EXPECT_TRUE(live(idle));
-  first.Tap("Entrar");
-  TestBrowser second(app);
-  EXPECT_FALSE(live(idle));
-  second.Tap("Entrar");
-  HttpRequest page;
-  page.method = "GET";
-  page.target = "/m";
-  EXPECT_EQ(app.Handle(page).status, 503);  // signed in, none idle past the session timeout
-  EXPECT_TRUE(live(inUse));
-  inUse.Tap("Menu");
-  EXPECT_EQ(inUse.TopScreen(), "TestMenu");
+  TestBrowser stranger(app);
+  TestBrowser next(app);  // the stranger's session gives way
+  EXPECT_FALSE(live(stranger));
+  ASSERT_TRUE(live(waiter));
+  const int created = TestKnobs::created;
+  waiter.Reload();
+  EXPECT_EQ(TestKnobs::created, created);
+  EXPECT_EQ(waiter.Screens(), (std::vector<std::string>{"TestLogin", "TestMenu"}));
+  next.Tap("Entrar");
+  EXPECT_EQ(app.Handle(PageFrom("10.200.0.1")).status, 503);  // both signed in
+  EXPECT_TRUE(live(waiter));
   TestKnobs::extensionMs = 0;
 }
 
+// Among those that never signed in, at the cap: first those idle past their
+// short bound, then those of the address holding the most of them, the longest
+// idle first; so a flood's sessions go before a waiter at the sign-in.
+TEST(Sessions, AtTheCapTheAbandonedGoFirstThenTheMostCrowdedAddress) {
+  WebSettings settings = TestSettings();
+  settings.maxSessions = 4;
+  settings.signInIdleMs = 1000;
+  WebApplication app(settings, TestRegistrations());
+  const auto live = [&app](const TestBrowser& b) {
+    return app.Sessions().Find(b.SessionId()) != nullptr;
+  };
+  TestBrowser abandoned(app);
+  std::this_thread::sleep_for(milliseconds(1100));
+  TestBrowser lone(app);
+  const std::string crowded = "10.200.1.1";
+  TestBrowser crowd1(app, crowded), crowd2(app, crowded);
+
+  TestBrowser next1(app);
+  EXPECT_FALSE(live(abandoned));
+  EXPECT_TRUE(live(lone));
+  TestBrowser next2(app);
+  EXPECT_FALSE(live(crowd1));
+  EXPECT_TRUE(live(lone));
+  EXPECT_TRUE(live(crowd2));
+  TestBrowser next3(app);  // one each: the longest idle
+  EXPECT_FALSE(live(lone));
+  EXPECT_TRUE(live(crowd2));
+}
+
 // Whatever the page asks for shows the session in use: after any of these
-// requests it does not give way at the cap.
+// requests a session left alone since gives way at the cap before it.
 TEST(Sessions, AnyRequestOfThePageCountsAsUse) {
   const struct {
     const char* name;
     const char* path;
   } cases[] = {{"a reload", "/m"}, {"its state", "/m/state"}, {"a picture", "/m/pic/0000000a"}};
   WebSettings settings = TestSettings();
-  settings.maxSessions = static_cast<int>(std::size(cases));
-  settings.sessionTimeoutMs = 1000;
+  settings.maxSessions = static_cast<int>(std::size(cases)) + 1;
   WebApplication app(settings, TestRegistrations());
   std::vector<std::unique_ptr<TestBrowser>> browsers;
   for (size_t i = 0; i < std::size(cases); ++i)
     browsers.push_back(std::make_unique<TestBrowser>(app));
-  HttpRequest page;
-  page.method = "GET";
-  page.target = "/m";
-  std::this_thread::sleep_for(milliseconds(1100));  // all idle past the session timeout
+  TestBrowser untouched(app);
   for (size_t i = 0; i < std::size(cases); ++i) browsers[i]->Get(cases[i].path);
-  EXPECT_EQ(app.Handle(page).status, 503);
+  TestBrowser next(app);
+  EXPECT_FALSE(app.Sessions().Find(untouched.SessionId()));
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_TRUE(app.Sessions().Find(browsers[i]->SessionId())) << cases[i].name;
+}
+
+// A flood of pages from one address ends only its own sessions that never
+// signed in, the longest idle first; that address's signed-in session stays,
+// and other addresses' pages are served. Its sessions serving requests or
+// being created do not give way: then its own page is refused.
+TEST(Sessions, AFloodOfPagesFromOneAddressEndsOnlyItsOwnSessions) {
+  WebSettings settings = TestSettings();
+  settings.maxSignInSessionsPerAddress = 3;
+  settings.maxSessionsCreating = 4;
+  WebApplication app(settings, TestRegistrations());
+  const auto live = [&app](const TestBrowser& b) {
+    return app.Sessions().Find(b.SessionId()) != nullptr;
+  };
+  const std::string flood = "10.200.0.66";
+  TestBrowser waiter(app, flood);  // behind the same address
+  waiter.Tap("Entrar");
+  TestBrowser neighbour(app, "10.200.0.7");  // at the sign-in
+  std::vector<std::unique_ptr<TestBrowser>> pages;
+  for (int i = 0; i < 10; ++i) pages.push_back(std::make_unique<TestBrowser>(app, flood));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(live(*pages[i]), i >= 7) << i;
+  EXPECT_EQ(pages[0]->Get("/m/state").status, 410);
+  EXPECT_TRUE(live(waiter));
+  EXPECT_TRUE(live(neighbour));
+  EXPECT_EQ(app.Sessions().Count(), 5u);
+
+  {
+    Serving serving({app.Sessions().Find(pages[7]->SessionId()),
+                     app.Sessions().Find(pages[8]->SessionId()),
+                     app.Sessions().Find(pages[9]->SessionId())});
+    EXPECT_EQ(app.Handle(PageFrom(flood)).status, 503);
+    EXPECT_EQ(app.Handle(PageFrom("10.200.0.8")).status, 200);
+  }
+  for (int i = 7; i < 10; ++i) EXPECT_TRUE(live(*pages[i])) << i;
+
+  // Three of another flood's pages in their create handler hold all its places.
+  const std::string second = "10.200.0.67";
+  TestKnobs::holdCreate = true;
+  const int created = TestKnobs::created;
+  std::vector<std::future<int>> creating;
+  const auto page = [&app](std::string address) {
+    return std::async(std::launch::async,
+                      [&app, address] { return app.Handle(PageFrom(address)).status; });
+  };
+  for (int i = 0; i < 3; ++i) creating.push_back(page(second));
+  ASSERT_TRUE(Eventually([&] { return TestKnobs::created == created + 3; }));
+  auto refused = page(second);
+  const bool answered = refused.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  creating.push_back(page("10.200.0.9"));  // a place is left for another address
+  const bool placed = Eventually([&] { return TestKnobs::created == created + 4; });
+  TestKnobs::holdCreate = false;
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(refused.get(), 503);
+  EXPECT_TRUE(placed);
+  for (auto& status : creating) EXPECT_EQ(status.get(), 200);
+  waiter.Tap("Menu");
+  EXPECT_EQ(waiter.TopScreen(), "TestMenu");
+}
+
+// Pages from two addresses at once, many threads each: the places per address
+// add up afterwards, none left behind by a page refused or given way.
+TEST(Sessions, AFloodAtOnceLeavesEachAddressItsCap) {
+  WebSettings settings = TestSettings();
+  settings.maxSignInSessionsPerAddress = 3;
+  WebApplication app(settings, TestRegistrations());
+  const std::string addresses[] = {"10.200.3.1", "10.200.3.2"};
+  std::vector<std::thread> flood;
+  for (int t = 0; t < 8; ++t)
+    flood.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) app.Handle(PageFrom(addresses[t % 2]));
+    });
+  for (std::thread& t : flood) t.join();
+  EXPECT_EQ(app.Sessions().Count(), 6u);
+  for (const std::string& address : addresses)
+    EXPECT_EQ(app.Handle(PageFrom(address)).status, 200) << address;
+  EXPECT_EQ(app.Handle(PageFrom("10.200.3.3")).status, 200);
+  EXPECT_EQ(app.Sessions().Count(), 7u);
+}
+
+// A flood from several addresses that fills the session cap: each new page
+// ends one of the flood's sessions, so new waiters' pages are served during
+// and after it, and a waiter at the sign-in keeps its page meanwhile.
+TEST(Sessions, AtTheCapAFloodsSessionsGiveWayToNewWaiters) {
+  WebSettings settings = TestSettings();
+  settings.maxSessions = 8;
+  settings.maxSignInSessionsPerAddress = 3;
+  WebApplication app(settings, TestRegistrations());
+  const auto live = [&app](const TestBrowser& b) {
+    return app.Sessions().Find(b.SessionId()) != nullptr;
+  };
+  TestBrowser signedIn(app);
+  signedIn.Tap("Entrar");
+  const std::string addresses[] = {"10.200.2.1", "10.200.2.2", "10.200.2.3"};
+  std::vector<std::unique_ptr<TestBrowser>> flood;
+  const auto floodPages = [&] {
+    for (int i = 0; i < 12; ++i)
+      flood.push_back(std::make_unique<TestBrowser>(app, addresses[i % 3]));
+  };
+  floodPages();
+  TestBrowser waiter(app);
+  floodPages();
+  EXPECT_TRUE(live(waiter));
+  waiter.Tap("Entrar");
+  floodPages();
+  TestBrowser late(app);
+  EXPECT_TRUE(live(late));
+  EXPECT_TRUE(live(waiter));
+  EXPECT_TRUE(live(signedIn));
+  EXPECT_EQ(app.Sessions().Count(), 8u);
+  waiter.Tap("Menu");
+  EXPECT_EQ(waiter.TopScreen(), "TestMenu");
 }
 
 }  // namespace
