@@ -1,6 +1,7 @@
 #include "platform/web/row_identities.h"
 
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 #include "platform/data/field.h"
@@ -16,13 +17,9 @@ void AppendRaw(std::string& out, const T& value) {
   out.append(raw, sizeof(T));
 }
 
-// A blob enters by its length and a 64-bit digest (FNV-1a): a picture's bytes
-// would make a list's identities as heavy as its pictures.
-uint64_t Digest(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-  return hash;
-}
+// A blob enters by its length and a 64-bit digest: a picture's bytes would
+// make a list's identities as heavy as its pictures.
+uint64_t Digest(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
 // The kind first, then a fixed width or a length before the bytes: two rows
 // have the same encoding only when their values are the same.
