@@ -593,12 +593,7 @@
     const r = event.target.closest('.tm-row');
     const index = r ? control.rowEls.indexOf(r) : -1;
     if (index < 0) return;
-    const row = control.rows[index];
-    const shows = (other) => control.columns.every((col, j) => col.picture || other[j] === row[j]);
     const args = {row: index + 1, rendering: control.rendering};
-    let alike = 0;
-    for (const other of control.rows) if (shows(other) && ++alike > 1) break;
-    if (alike === 1) args.cells = row;
     send({form: form.id, control: control.data.name, event: 'click', args}, r);
   }
 

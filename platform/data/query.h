@@ -61,6 +61,7 @@ class TFDQuery {
 
   // Posted rows go to this table; key columns "MESA;ITEM".
   void UpdateTable(std::string table, std::string keyFields);
+  const std::vector<std::string>& KeyFields() const { return keyFields_; }
   // The field takes `next value for generator` at Insert(); a dropped row's number is never reused.
   void KeyFromGenerator(std::string field, std::string generator);
 

@@ -1,5 +1,6 @@
 #include "platform/web/db_grid.h"
 
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -13,6 +14,8 @@
 namespace {
 constexpr int kPhonePixelsPerCssPixel = 2;  // phones' screens are 2x
 const char* const kRowGone = "Registro não está mais na lista!";
+// A tap waits behind at most the answers under way: older renderings are forgotten.
+constexpr std::size_t kRenderingsKept = 4;
 }  // namespace
 
 TUnimDBGrid::~TUnimDBGrid() = default;
@@ -57,13 +60,15 @@ void TUnimDBGrid::ForEachRow(const std::function<bool(int recNo)>& visit) {
   if (current > 0) query_->RecNo(current);  // an empty result has no row to go back to
 }
 
-nlohmann::json TUnimDBGrid::Rows() {
+nlohmann::json TUnimDBGrid::Rows(RowIdentities& identities) {
   nlohmann::json rows = nlohmann::json::array();
   if (!query_ || query_->State() != TDataSetState::Browse) return rows;
+  identities = RowIdentities(*query_);
   ForEachRow([&](int) {
     nlohmann::json row = nlohmann::json::array();
     for (const auto& column : columns_) row.push_back(Cell(column));
     rows.push_back(std::move(row));
+    identities.AddCurrentRow();
     return true;
   });
   return rows;
@@ -92,14 +97,19 @@ void TUnimDBGrid::Render(nlohmann::json& out) {
   const uint64_t rowsGeneration = query_ ? query_->RowsGeneration() : 0;
   // Rows held and unchanged (a move of the current row): the current row alone.
   if (!editing && !(BrowserHoldsRows() && rowsGeneration == shownRowsGeneration_)) {
-    nlohmann::json rows = Rows();
+    RowIdentities identities;
+    nlohmann::json rows = Rows(identities);
     const std::size_t hash = std::hash<std::string>{}(
         rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    const bool same = rendering_ > 0 && hash == rowsHash_;
+    // Rows that show the same may be other rows: a tap on them must not be taken by place.
+    const bool same = rendering_ > 0 && hash == rowsHash_ && !renderings_.empty() &&
+                      renderings_.back().identities == identities;
     if (!same || !BrowserHoldsRows()) out["rows"] = std::move(rows);
     if (!same) {
       ++rendering_;
       rowsHash_ = hash;
+      renderings_.push_back({rendering_, std::move(identities)});
+      if (renderings_.size() > kRenderingsKept) renderings_.pop_front();
     }
     rowsSent_ = true;
     shownRowsGeneration_ = rowsGeneration;
@@ -110,39 +120,51 @@ void TUnimDBGrid::Render(nlohmann::json& out) {
 }
 
 // The row the waiter tapped, as a row number of the query now: its place when
-// the rows are still those it was tapped on, otherwise the one row showing its cells.
+// the rows are still those it was tapped on, otherwise the one row with the
+// identity that the rendering tapped had at that place.
 std::optional<int> TUnimDBGrid::TappedRow(const nlohmann::json& args) {
   const auto rendering = args.find("rendering");
-  const bool onRowsShown = rendering != args.end() && rendering->is_number_integer() &&
-                           rendering->get<long long>() == rendering_ &&
-                           query_->RowsGeneration() == shownRowsGeneration_;
-  if (!onRowsShown) return RowShowing(args.value("cells", nlohmann::json()));
-  if (query_->State() != TDataSetState::Browse || !args.contains("row") ||
-      !args["row"].is_number_integer())
+  if (rendering == args.end() || !rendering->is_number_integer()) return std::nullopt;
+  const auto row = args.find("row");
+  if (row == args.end() || !row->is_number_integer())
     throw std::invalid_argument("Linha inexistente.");
   // Read wide: a number past an int must not wrap round onto a real row.
-  const long long row = args["row"].get<long long>();
-  if (row < 1 || row > query_->RecordCount()) throw std::invalid_argument("Linha inexistente.");
-  return static_cast<int>(row);
+  const long long tapped = row->get<long long>();
+  const long long number = rendering->get<long long>();
+  if (number == rendering_ && query_->RowsGeneration() == shownRowsGeneration_) {
+    if (query_->State() != TDataSetState::Browse || tapped < 1 || tapped > query_->RecordCount())
+      throw std::invalid_argument("Linha inexistente.");
+    return static_cast<int>(tapped);
+  }
+  const auto shown = std::find_if(renderings_.begin(), renderings_.end(),
+                                  [&](const Rendering& r) { return r.number == number; });
+  if (shown == renderings_.end()) return std::nullopt;  // too old to know its rows
+  if (tapped < 1 || tapped > static_cast<long long>(shown->identities.Size()))
+    throw std::invalid_argument("Linha inexistente.");
+  return RowWithIdentity(shown->identities, static_cast<std::size_t>(tapped - 1));
 }
 
-std::optional<int> TUnimDBGrid::RowShowing(const nlohmann::json& cells) {
-  if (!cells.is_array() || cells.size() != columns_.size() ||
-      query_->State() != TDataSetState::Browse)
-    return std::nullopt;
+std::optional<int> TUnimDBGrid::RowWithIdentity(const RowIdentities& shown, std::size_t index) {
+  if (query_->State() != TDataSetState::Browse) return std::nullopt;
+  const std::string_view identity = shown[index];
   std::optional<int> found;
   bool twice = false;
-  ForEachRow([&](int recNo) {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      if (columns_[i].Picture) continue;
-      if (!cells[i].is_string() || cells[i].get_ref<const std::string&>() != Cell(columns_[i]))
-        return true;
-    }
+  auto match = [&](int recNo) {
     twice = found.has_value();
     found = recNo;
     return !twice;
-  });
-  if (twice) return std::nullopt;  // never a row that only looks like the one tapped
+  };
+  const RowIdentities& last = renderings_.back().identities;
+  if (query_->RowsGeneration() == shownRowsGeneration_ && last.Names() == shown.Names()) {
+    // The query's rows are those last rendered: their identities are at hand.
+    for (std::size_t i = 0; i < last.Size(); ++i)
+      if (last[i] == identity && !match(static_cast<int>(i) + 1)) break;
+  } else {
+    const std::vector<const TField*> fields = shown.FieldsIn(*query_);
+    if (fields.empty()) return std::nullopt;  // the rows no longer hold what named them
+    ForEachRow([&](int recNo) { return RowIdentities::Of(fields) != identity || match(recNo); });
+  }
+  if (twice) return std::nullopt;  // the identity no longer names one row
   return found;
 }
 

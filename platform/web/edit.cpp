@@ -4,6 +4,28 @@
 
 #include "platform/rtl/upper_case.h"
 
+namespace {
+
+// What a one-line entry keeps of the text typed: a line break (CR, LF or CR LF)
+// becomes one space, other C0 control characters and DEL go (an ESC would reach
+// the kitchen's printer as the start of a command).
+std::string OneLine(std::string_view typed) {
+  std::string kept;
+  kept.reserve(typed.size());
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const unsigned char c = typed[i];
+    if (c == '\r' || c == '\n') {
+      kept += ' ';
+      if (c == '\r' && i + 1 < typed.size() && typed[i + 1] == '\n') ++i;
+    } else if (c >= 0x20 && c != 0x7f) {
+      kept += static_cast<char>(c);
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
 std::string TUnimEdit::Normalized(std::string text) const {
   return charCase_ == ecUpperCase ? UpperCase(text) : text;
 }
@@ -29,7 +51,7 @@ void TUnimEdit::Render(nlohmann::json& out) {
 void TUnimEdit::ApplyValue(const nlohmann::json& value) {
   if (readOnly_ || !value.is_string()) return;
   const std::string typed = value.get<std::string>();
-  std::string kept = Normalized(typed);
+  std::string kept = Normalized(OneLine(typed));
   const bool differs = kept != typed;  // the browser must show what the server keeps
   Typed(std::move(kept));
   if (differs) Changed();

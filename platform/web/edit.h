@@ -1,6 +1,8 @@
 #pragma once
 // A one-line entry. Its text changes from code or from the browser; OnChange
 // runs only for a change the browser reports, never for Text() set by code.
+// Text from the browser keeps no control characters: a line break becomes a
+// space, the rest (NUL, ESC, DEL, ...) is dropped.
 #include <functional>
 #include <string>
 

@@ -1,5 +1,6 @@
 // The order review: its caption and list, "Cancelar Item", "Inserir Item" and
 // "Cancelar Pedido".
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,66 @@ TEST_F(RevisaoTest, CancelarItemLeavesAnotherWaitersItemThatTookTheNumber) {
   EXPECT_EQ(b.Message(), "");
   EXPECT_EQ(Coluna("mercesperawebtemp", "cdmrc", 1), "201");
   EXPECT_EQ(b.GridRows("UnimDBGrid1"), (Rows{{"201", "BATATA FRITA", "1"}}));
+}
+
+// A tap on the list as it was shown, answered after "Cancelar Item" reloaded it:
+// the item tapped is found by its table and number, never by what it shows.
+TEST_F(RevisaoTest, ATapOnTheListBeforeItsReloadNamesTheItemNotItsLooks) {
+  const struct {
+    const char* road;
+    std::vector<Item> items;          // unsent items of table 5, in the order entered
+    std::function<void()> meanwhile;  // another waiter's change, before the reload
+    int tapped;                       // the row tapped on the list as first shown
+    int taken;                        // the item the tap takes; 0: none
+  } cases[] = {
+      {"the item tapped gone, one that looks the same entered",
+       {{.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"},
+        {.item = 3, .cdmrc = "401", .descricao = "REFRIGERANTE LATA"}},
+       [&] {
+         db.Exec("delete from mercesperawebtemp where mesa = '5' and item = 1");
+         NaoEnviado("5", {.item = 4, .cdmrc = "101", .descricao = "X-BURGUER"});
+       },
+       1,
+       0},
+      {"the item tapped still listed beside its twin",
+       {{.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"},
+        {.item = 2, .cdmrc = "101", .descricao = "X-BURGUER"},
+        {.item = 3, .cdmrc = "401", .descricao = "REFRIGERANTE LATA"}},
+       [] {},
+       2,
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road);
+    db.Exec("delete from cabespera");
+    TestBrowser& b = NoMenuDaMesa("5");
+    for (const Item& item : c.items) NaoEnviado("5", item);
+    b.Tap("Finalizar Pedido");
+    const nlohmann::json shown = b.Control("UnimDBGrid1");
+    b.TapRow("UnimDBGrid1", static_cast<int>(c.items.size()) - 1);  // REFRIGERANTE LATA
+    c.meanwhile();
+    b.Tap("Cancelar Item");
+    const Rows listed = b.GridRows("UnimDBGrid1");
+    const HttpResponse r =
+        b.SendEvent({{"form", b.ScreenId("frmFecharPedido")},
+                     {"control", "UnimDBGrid1"},
+                     {"event", "click"},
+                     {"args", {{"row", c.tapped}, {"rendering", shown["rendering"]}}}});
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(b.GridRows("UnimDBGrid1"), listed);
+    if (!c.taken) {
+      EXPECT_EQ(b.Messages(), std::vector<std::string>{"Registro não está mais na lista!"});
+      EXPECT_EQ(Linhas("mercesperawebtemp"), 1);
+      EXPECT_EQ(Coluna("mercesperawebtemp", "cdmrc", 4), "101") << "the look-alike is untouched";
+      continue;
+    }
+    EXPECT_EQ(b.Message(), "");
+    b.Tap("Cancelar Item");
+    EXPECT_EQ(db.Count("mercesperawebtemp", "where mesa = '5' and item = :item",
+                       {{"item", int64_t{c.taken}}}),
+              0);
+    EXPECT_EQ(Linhas("mercesperawebtemp"), static_cast<int>(c.items.size()) - 2);
+  }
 }
 
 TEST_F(RevisaoTest, CancelarItemOnAnEmptyListRefuses) {

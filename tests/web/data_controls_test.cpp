@@ -219,7 +219,8 @@ TEST_F(DataControlsTest, ATappedRowBecomesTheCurrentRowBeforeTheHandler) {
   }
 }
 
-// The tap on "Pão" as the first rows showed it, sent after something changed them.
+// The tap on "Pão" as the first rows showed it, sent after something changed them:
+// the row with Pão's key is the one tapped.
 TEST_F(DataControlsTest, ATapOnRowsThatChangedSinceTheyWereShownTakesTheRowTappedWhereverItIs) {
   const char* const kGone = "Registro não está mais na lista!";
   auto replaceQuery = [](TestBrowser& b, const char* sql) {  // not shown before the tap
@@ -243,13 +244,28 @@ TEST_F(DataControlsTest, ATapOnRowsThatChangedSinceTheyWereShownTakesTheRowTappe
        {"Água", "Café", "Pão", "Suco", "Chá", "Gelo"},
        2},
       {"a search that keeps it", [](TestBrowser& b) { b.Type("edtBusca", "P"); }, {"Pão"}, 0},
-      {"a search that leaves it out", [](TestBrowser& b) { b.Type("edtBusca", "Ch"); }, {"Chá"}, -1},
+      {"a search that leaves it out",
+       [](TestBrowser& b) { b.Type("edtBusca", "Ch"); },
+       {"Chá"},
+       -1},
       {"the list closed, not yet shown", [&](TestBrowser& b) { replaceQuery(b, nullptr); }, {}, -1},
       {"reordered, not yet shown",
        [&](TestBrowser& b) { replaceQuery(b, "select * from itens order by codigo desc"); },
        {"Gelo", "Chá", "Suco", "Pão", "Café", "Água"},
        3},
-      {"two rows showing it, not yet shown",
+      {"shown again and again since, each time other rows",
+       [](TestBrowser& b) {
+         for (const char* search : {"o", "", "o", "", "o"}) b.Type("edtBusca", search);
+       },
+       {"Pão", "Suco", "Gelo"},
+       -1},
+      {"shown again since, a few times",
+       [](TestBrowser& b) {
+         for (const char* search : {"o", "", "o"}) b.Type("edtBusca", search);
+       },
+       {"Pão", "Suco", "Gelo"},
+       0},
+      {"two rows with its key, not yet shown",
        [&](TestBrowser& b) {
          replaceQuery(b, "select * from itens union all select * from itens where codigo = 3");
        },
@@ -271,11 +287,10 @@ TEST_F(DataControlsTest, ATapOnRowsThatChangedSinceTheyWereShownTakesTheRowTappe
     c.make(b);
     const std::string before = b.Caption("lblLinha");
     const int currentBefore = b.CurrentRow("grdItens");
-    const HttpResponse r = b.SendEvent(
-        {{"form", b.ScreenId("TestData")},
-         {"control", "grdItens"},
-         {"event", "click"},
-         {"args", {{"row", 3}, {"rendering", shown["rendering"]}, {"cells", shown["rows"][2]}}}});
+    const HttpResponse r = b.SendEvent({{"form", b.ScreenId("TestData")},
+                                        {"control", "grdItens"},
+                                        {"event", "click"},
+                                        {"args", {{"row", 3}, {"rendering", shown["rendering"]}}}});
     ASSERT_EQ(r.status, 200);
     EXPECT_FALSE(json::parse(r.body).contains("refused"));
     std::vector<std::string> names;
@@ -296,8 +311,46 @@ TEST_F(DataControlsTest, ATapOnRowsThatChangedSinceTheyWereShownTakesTheRowTappe
   }
 }
 
-// Without its cells (a row that looks like another), a tap on other rows is named by nothing.
-TEST_F(DataControlsTest, ATapWithoutCellsOnRowsChangedSinceChoosesNothing) {
+// Rows that do not hold their query's key are named by all of their fields.
+TEST_F(DataControlsTest, ATapOnRowsWithoutTheirKeyIsNamedByAllTheirFields) {
+  const char* const kGone = "Registro não está mais na lista!";
+  TestBrowser b(*app_);
+  ShowItems(b);
+  auto replaceQuery = [&](const char* sql) {
+    std::shared_ptr<TUniSession> session = b.Application().Sessions().Find(b.SessionId());
+    TSessionLock lock(*session);
+    TestModule().qryItens->Close();
+    TestModule().qryItens->SQL(sql);
+    TestModule().qryItens->Open();
+  };
+  auto tap = [&](const json& shown, int row) {
+    b.SendEvent({{"form", b.ScreenId("TestData")},
+                 {"control", "grdItens"},
+                 {"event", "click"},
+                 {"args", {{"row", row}, {"rendering", shown["rendering"]}}}});
+  };
+  replaceQuery("select nome, preco, foto from itens order by codigo");
+  b.TapRow("grdItens", 0);  // on the rows named by their key, which these rows lack
+  EXPECT_EQ(b.Messages(), std::vector<std::string>{kGone});
+  b.DismissMessage();
+  const json shown = b.Control("grdItens");  // Água, Café, Pão, ... without their key
+  ASSERT_EQ(shown["rows"][2][1], "Pão");
+
+  replaceQuery("select nome, preco, foto from itens order by codigo desc");
+  tap(shown, 3);
+  EXPECT_EQ(b.Message(), "");
+  EXPECT_EQ(b.Caption("lblLinha"), "Pão");
+  EXPECT_EQ(b.CurrentRow("grdItens"), 3);
+
+  replaceQuery(
+      "select nome, preco, foto from itens union all"
+      " select nome, preco, foto from itens where codigo = 3");
+  tap(shown, 3);
+  EXPECT_EQ(b.Messages(), std::vector<std::string>{kGone});
+}
+
+// A tap names its row by the rendering it was made on, never by its place in other rows.
+TEST_F(DataControlsTest, ATapOnRowsChangedSinceIsNotTakenByItsPlace) {
   TestBrowser b(*app_);
   ShowItems(b);
   const json shown = b.Control("grdItens");
@@ -321,10 +374,11 @@ TEST_F(DataControlsTest, ATapThatOnlyMovesTheCurrentRowSendsTheCurrentRowNotTheR
     return json();
   };
   auto tap = [&](int row) {
-    return b.SendEvent({{"form", b.ScreenId("TestData")},
-                        {"control", "grdItens"},
-                        {"event", "click"},
-                        {"args", {{"row", row}, {"rendering", b.Control("grdItens")["rendering"]}}}});
+    return b.SendEvent(
+        {{"form", b.ScreenId("TestData")},
+         {"control", "grdItens"},
+         {"event", "click"},
+         {"args", {{"row", row}, {"rendering", b.Control("grdItens")["rendering"]}}}});
   };
   for (int row : {3, 1, 6, 6}) {
     const HttpResponse r = tap(row);
@@ -339,10 +393,11 @@ TEST_F(DataControlsTest, ATapThatOnlyMovesTheCurrentRowSendsTheCurrentRowNotTheR
   // The same rows read again are not sent again either; other rows are.
   auto search = [&](const char* text) {
     const int form = b.ScreenId("TestData");
-    return gridIn(b.SendEvent({{"form", form},
-                               {"control", "edtBusca"},
-                               {"event", "change"},
-                               {"values", {{{"form", form}, {"control", "edtBusca"}, {"value", text}}}}}));
+    return gridIn(
+        b.SendEvent({{"form", form},
+                     {"control", "edtBusca"},
+                     {"event", "change"},
+                     {"values", {{{"form", form}, {"control", "edtBusca"}, {"value", text}}}}}));
   };
   const json same = search("");
   EXPECT_FALSE(same.contains("rows"));

@@ -135,6 +135,34 @@ TEST_F(ScreensTest, UpperCaseEntriesAndChangeEventsComeFromTheBrowserOnly) {
   EXPECT_EQ(b_.Caption("edtBusca"), "AÇÃO");
 }
 
+// Control characters never reach a handler or the browser's entry; a line break becomes a space.
+TEST_F(ScreensTest, EntriesDropControlCharactersAndTurnLineBreaksIntoSpaces) {
+  b_.Tap("Menu");
+  b_.Tap("Modal");
+  const struct {
+    std::string typed, kept;
+  } cases[] = {
+      {std::string("a\0b", 3), "AB"},
+      {"a\x1b[1mb", "A[1MB"},
+      {"sem\r\nsal", "SEM SAL"},
+      {"sem\rsal\ncebola", "SEM SAL CEBOLA"},
+      {"\r\n\r\n", "  "},
+      {"\ttab\x7f\x01\x1f", "TAB"},
+      {"pão</lf>   açúcar", "PÃO</LF>   AÇÚCAR"},
+  };
+  for (const auto& c : cases) {
+    const HttpResponse r = b_.SendEvent(
+        {{"form", b_.ScreenId("TestDialog")},
+         {"control", "edtBusca"},
+         {"event", "change"},
+         {"values",
+          {{{"form", b_.ScreenId("TestDialog")}, {"control", "edtBusca"}, {"value", c.typed}}}}});
+    ASSERT_EQ(r.status, 200) << c.kept;
+    EXPECT_EQ(b_.Caption("lblBusca"), "busca: " + c.kept);
+    EXPECT_EQ(b_.Caption("edtBusca"), c.kept) << "the browser is told what was kept";
+  }
+}
+
 TEST_F(ScreensTest, EntriesTravelWithTheNextEvent) {
   b_.Type("edtUsuario", "joão");
   b_.Type("edtSenha", "Segredo");

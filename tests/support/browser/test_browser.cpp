@@ -259,17 +259,8 @@ void TestBrowser::TapRow(std::string_view grid, int index) {
   if (!Reachable(a)) Fail(std::string(grid) + " is hidden or disabled");
   if (index < 0 || index >= static_cast<int>(c.value("rows", json::array()).size()))
     Fail(std::string(grid) + " has no row " + std::to_string(index));
-  // As the page does: the row's cells too, unless another row shows the same.
-  const json& rows = c["rows"];
-  const json& row = rows[index];
-  auto shows = [&](const json& other) {
-    for (size_t j = 0; j < row.size(); ++j)
-      if (!c["columns"][j]["picture"].get<bool>() && other[j] != row[j]) return false;
-    return true;
-  };
-  json args = {{"row", index + 1}, {"rendering", c["rendering"]}};
-  if (std::count_if(rows.begin(), rows.end(), shows) == 1) args["cells"] = row;
-  Event(a, "click", std::move(args));
+  // As the page does: the row's place in the rendering it shows.
+  Event(a, "click", {{"row", index + 1}, {"rendering", c["rendering"]}});
 }
 
 void TestBrowser::TapClose() {
