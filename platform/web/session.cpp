@@ -43,6 +43,11 @@ void TUniSession::MainModule(std::unique_ptr<TUniGUIMainModule> module) {
   module_ = std::move(module);
 }
 
+FailedSignIns& TUniSession::SignInFailures() {
+  if (!signInFailures_) throw std::logic_error("the session has no record of failed sign-ins");
+  return *signInFailures_;
+}
+
 void TUniSession::Served(int sequence, std::string answer, bool ran) {
   sequence_ = sequence;
   lastAnswer_ = std::move(answer);
