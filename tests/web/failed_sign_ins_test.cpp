@@ -3,6 +3,7 @@
 #include "platform/web/failed_sign_ins.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <optional>
@@ -139,6 +140,28 @@ TEST_F(FailedSignInsTest, EachFailureIsLoggedWithAddressAndACutPrintableCode) {
   EXPECT_NE(log.find("waiter code \"" + std::string(16, 'A') + "...\"\n"), std::string::npos)
       << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+}
+
+TEST(FailedSignInsSettings, ComeFromTheEnvironmentWithSoundDefaults) {
+  FailedSignInsSettings settings;
+  EXPECT_EQ(settings.freeFailures, 5);
+  EXPECT_EQ(settings.waitMs, 6000);
+  EXPECT_EQ(settings.maxWaitMs, 30000);
+  EXPECT_EQ(settings.forgetMs, 60000);
+  EXPECT_EQ(settings.maxRecords, 10000);
+  const std::pair<const char*, const char*> variables[] = {
+      {"TRAMONDA_SIGN_IN_FREE_FAILURES", "3"}, {"TRAMONDA_SIGN_IN_WAIT_MS", "100"},
+      {"TRAMONDA_SIGN_IN_MAX_WAIT_MS", "400"}, {"TRAMONDA_SIGN_IN_FORGET_MS", "1000"},
+      {"TRAMONDA_SIGN_IN_RECORDS", "-5"},  // not a sound figure: the default stays
+  };
+  for (const auto& [name, value] : variables) setenv(name, value, 1);
+  settings.OverrideFromEnvironment();
+  for (const auto& [name, value] : variables) unsetenv(name);
+  EXPECT_EQ(settings.freeFailures, 3);
+  EXPECT_EQ(settings.waitMs, 100);
+  EXPECT_EQ(settings.maxWaitMs, 400);
+  EXPECT_EQ(settings.forgetMs, 1000);
+  EXPECT_EQ(settings.maxRecords, 10000);
 }
 
 }  // namespace
