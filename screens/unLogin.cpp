@@ -1,11 +1,44 @@
 #include "screens/unLogin.h"
 
+#include <string>
+
+#include "platform/rtl/characters.h"
+#include "platform/web/failed_sign_ins.h"
 #include "platform/web/registry.h"
 #include "screens/Mainm.h"
 #include "session/MainModule.h"
+#include "session/declared_fields.h"
 
 namespace {
 const bool registered = (RegisterAppFormClass<TUnimLoginForm1>(), true);
+
+// A session that has not signed in holds no attachment once its answer goes:
+// the connection goes back to the pool unless the sign-in succeeded.
+class ConnectionClosedUnlessSignedIn {
+ public:
+  explicit ConnectionClosedUnlessSignedIn(TFDConnection& connection) : connection_(connection) {}
+  ~ConnectionClosedUnlessSignedIn() {
+    if (signedIn_) return;
+    try {
+      connection_.Close();
+    } catch (...) {  // an attachment whose server went: the session's end releases it
+    }
+  }
+  void SignedIn() { signedIn_ = true; }
+
+ private:
+  TFDConnection& connection_;
+  bool signedIn_ = false;
+};
+
+std::size_t Width(TFDQuery* query, const char* column) {
+  return static_cast<std::size_t>(query->FieldByName(column).Size());
+}
+
+std::string WaitLine(int waitMs) {
+  return "Muitas tentativas inválidas. Aguarde " + std::to_string((waitMs + 999) / 1000) +
+         " s e tente de novo.";
+}
 }  // namespace
 
 TUnimLoginForm1::TUnimLoginForm1(TUniSession& session) : TUnimLoginForm(session) {
@@ -16,15 +49,19 @@ TUnimLoginForm1::TUnimLoginForm1(TUniSession& session) : TUnimLoginForm(session)
   UnimImage1->Url("/files/screens/logo.png");  // drawn three times larger: crisp on 3x screens
   UnimImage1->Size(160, 160);
   UnimImage1->Center(true);
+  TUniMainModule& dm = UniMainModule();
   edtUsuario = new TUnimEdit(this, "edtUsuario");
   edtUsuario->CharCase(ecUpperCase);
   edtUsuario->EmptyText("CÓDIGO GARÇOM");
+  edtUsuario->MaxLength(dm.qryLogin->FieldByName("CDCOM").Size());
   edtLoja = new TUnimEdit(this, "edtLoja");
   edtLoja->CharCase(ecUpperCase);
   edtLoja->EmptyText("LOJA");
+  edtLoja->MaxLength(dm.qryFilial->FieldByName("CDLOJA").Size());
   edtSenha = new TUnimEdit(this, "edtSenha");
   edtSenha->PasswordChar('#');
   edtSenha->EmptyText("SENHA");
+  edtSenha->MaxLength(kComisSenhaSize);
   UnimButton1 = NewButton(this, "UnimButton1", "Entrar");
   UnimButton1->OnClick = [this] { UnimButton1Click(); };
   UnimImage2 = new TUnimImage(this, "UnimImage2");
@@ -41,6 +78,14 @@ void TUnimLoginForm1::UnimLoginFormShow() { UniMainModule().Conexao.Close(); }
 
 void TUnimLoginForm1::UnimButton1Click() {
   TUniMainModule& dm = UniMainModule();
+  ConnectionClosedUnlessSignedIn connection(dm.Conexao);
+  // Guessing is slowed per waiter code and per address: a waiting one checks no password.
+  FailedSignIns::Attempt attempt =
+      UniSession().SignInFailures().Admit(edtUsuario->Text(), UniSession().RequestAddress());
+  if (!attempt.Admitted()) {
+    ShowMessage(WaitLine(attempt.WaitMs()));
+    return;
+  }
   dm.Conexao.Open();
   if (!dm.Conexao.Connected()) {
     ShowMessage("Erro de conexão!");
@@ -53,25 +98,32 @@ void TUnimLoginForm1::UnimButton1Click() {
       " and senha = cast(:senha as varchar(8191))");
   dm.qryLogin->ParamByName("cdcom").AsString(edtUsuario->Text());
   dm.qryLogin->ParamByName("senha").AsString(edtSenha->Text());
-  dm.qryLogin->Open();
-  if (dm.qryLogin->IsEmpty()) {
+  // A text longer than its column is in no row (and the index refuses so long a key).
+  const bool fits = CharacterCount(edtUsuario->Text()) <= Width(dm.qryLogin, "CDCOM") &&
+                    CharacterCount(edtSenha->Text()) <= kComisSenhaSize;
+  if (fits) dm.qryLogin->Open();
+  if (!fits || dm.qryLogin->IsEmpty()) {
+    attempt.Failed();
     ShowMessage("Usuário/Senha Invalida!");
     return;
   }
+  attempt.Passed();
   dm.iNomeGarcom = dm.qryLogin->FieldByName("nomecomis").AsString();
 
   dm.qryFilial->Close();
   dm.qryFilial->SQL(" select * from loja where cdloja = cast(:cdloja as varchar(8191))");
   dm.qryFilial->ParamByName("cdloja").AsString(edtLoja->Text());
-  dm.qryFilial->Open();
-  if (dm.qryFilial->IsEmpty()) {
+  if (CharacterCount(edtLoja->Text()) <= Width(dm.qryFilial, "CDLOJA")) dm.qryFilial->Open();
+  if (!dm.qryFilial->Active() || dm.qryFilial->IsEmpty()) {
     ShowMessage("Loja Invalida!");
     return;
   }
 
   MainmForm().Caption(dm.qryFilial->FieldByName("fantasia").AsString());
-  MainmForm().UnimButtonGarcom->Caption("Garçom: " + dm.qryLogin->FieldByName("nomecomis").AsString());
+  MainmForm().UnimButtonGarcom->Caption("Garçom: " +
+                                        dm.qryLogin->FieldByName("nomecomis").AsString());
   // A signed-in session gets a new id: an id known before sign-in is worth nothing.
   UniSession().RenewSessionId();
+  connection.SignedIn();
   MainmForm().Show();
 }

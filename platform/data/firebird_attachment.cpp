@@ -155,8 +155,8 @@ FirebirdAttachment::FirebirdAttachment(AttachmentParams params)
       const int limit = params_.connectTimeout;
       const bool timedOut =
           limit > 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(limit);
-      error = EDatabaseError(error.ClassName(),
-                             NoServerMessage(timedOut, limit) + "\r\n" + error.Message());
+      const std::string noServer = NoServerMessage(timedOut, limit);
+      error = EDatabaseError(error.ClassName(), noServer + "\r\n" + error.Message(), noServer);
     }
     provider_->release();
     status_.dispose();

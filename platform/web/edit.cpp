@@ -46,6 +46,7 @@ void TUnimEdit::Render(nlohmann::json& out) {
   out["readOnly"] = readOnly_;
   out["inputType"] = inputType_ == itNumber ? "number" : "text";
   out["onChange"] = static_cast<bool>(OnChange);
+  if (maxLength_ > 0) out["maxLength"] = maxLength_;
 }
 
 void TUnimEdit::ApplyValue(const nlohmann::json& value) {

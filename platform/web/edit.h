@@ -25,6 +25,9 @@ class TUnimEdit : public TUnimControl {
   void ReadOnly(bool readOnly) { Set(readOnly_, readOnly); }
   bool ReadOnly() const { return readOnly_; }
   void InputType(TInputType type) { Set(inputType_, type); }
+  // The browser takes no more characters than this (0: any); text that comes
+  // otherwise is kept whole, for the handler to refuse.
+  void MaxLength(int characters) { Set(maxLength_, characters); }
   std::function<void()> OnChange;
 
   const char* Kind() const override { return "edit"; }
@@ -44,4 +47,5 @@ class TUnimEdit : public TUnimControl {
   char passwordChar_ = 0;
   bool readOnly_ = false;
   TInputType inputType_ = itText;
+  int maxLength_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/web/error_text.h"
 #include "platform/web/form.h"
 #include "platform/web/renderer.h"
 
@@ -117,7 +118,7 @@ bool RunGuarded(TUniSession& session, int formId, const std::function<void()>& h
     handler();
   } catch (const std::exception& e) {
     ran = false;
-    ShowError(e.what());
+    ShowError(ErrorText(session, e));
   } catch (...) {
     ran = false;
     ShowError("Erro desconhecido.");

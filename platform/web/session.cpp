@@ -44,6 +44,11 @@ void TUniSession::MainModule(std::unique_ptr<TUniGUIMainModule> module) {
   module_ = std::move(module);
 }
 
+FailedSignIns& TUniSession::SignInFailures() {
+  if (!signInFailures_) throw std::logic_error("the session has no record of failed sign-ins");
+  return *signInFailures_;
+}
+
 // A page retries a lost answer for seconds; a few events cover another page's taps meanwhile.
 constexpr std::size_t kEventsKept = 8;
 

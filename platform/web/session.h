@@ -16,6 +16,7 @@
 #include "platform/web/form_stack.h"
 #include "platform/web/picture_store.h"
 
+class FailedSignIns;
 class TUniGUIMainModule;
 class SessionList;
 
@@ -46,6 +47,11 @@ class TUniSession {
   // The session data module; throws std::logic_error when none is registered.
   TUniGUIMainModule& MainModule();
   void MainModule(std::unique_ptr<TUniGUIMainModule> module);
+
+  // The failed sign-ins of the whole server (the application's); throws
+  // std::logic_error when none was given.
+  FailedSignIns& SignInFailures();
+  void SignInFailures(FailedSignIns* record) { signInFailures_ = record; }
 
   FormStack& Forms() { return forms_; }
   BoxQueue& Boxes() { return boxes_; }
@@ -109,6 +115,7 @@ class TUniSession {
   bool idRenewed_ = false;
   int idRenewedAt_ = 0;
   std::unique_ptr<TUniGUIMainModule> module_;
+  FailedSignIns* signInFailures_ = nullptr;
   FormStack forms_;
   BoxQueue boxes_;
   PictureStore pictures_;

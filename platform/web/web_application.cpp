@@ -41,6 +41,7 @@ WebApplication::WebApplication(const WebSettings& settings, TRegistrations regis
       registrations_(std::move(registrations)),
       client_(settings.resources),
       files_(settings.resources / "files"),
+      signInFailures_(settings.failedSignIns),
       sessions_(settings, [this](TUniSession& session) { StartSession(session); }) {}
 
 WebApplication::~WebApplication() {
@@ -49,6 +50,7 @@ WebApplication::~WebApplication() {
 }
 
 void WebApplication::StartSession(TUniSession& session) {
+  session.SignInFailures(&signInFailures_);
   if (registrations_.mainModule) {
     session.MainModule(registrations_.mainModule(session));
     TUniGUIMainModule& module = session.MainModule();

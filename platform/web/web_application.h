@@ -10,6 +10,7 @@
 //   anything else      redirected to /m
 #include <memory>
 
+#include "platform/web/failed_sign_ins.h"
 #include "platform/web/http_message.h"
 #include "platform/web/registry.h"
 #include "platform/web/session_list.h"
@@ -45,5 +46,6 @@ class WebApplication {
   const TRegistrations registrations_;
   StaticFiles client_;  // the script and its style sheet
   StaticFiles files_;
+  FailedSignIns signInFailures_;  // before the sessions, which use it
   SessionList sessions_;
 };

@@ -27,6 +27,7 @@ void WebSettings::OverrideFromEnvironment() {
   keepAliveIdleMs = Number("TRAMONDA_KEEPALIVE_IDLE_MS", keepAliveIdleMs);
   requestDeadlineMs = Number("TRAMONDA_REQUEST_DEADLINE_MS", requestDeadlineMs);
   logRequests = Number("TRAMONDA_LOG_REQUESTS", logRequests ? 1 : 0) != 0;
+  failedSignIns.OverrideFromEnvironment();
   const std::string folder = GetEnvironmentVariable("TRAMONDA_RESOURCES", "");
   if (!folder.empty()) resources = folder;
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/web/failed_sign_ins.h"
+
 struct WebSettings {
   int port = 8077;
   std::string title;
@@ -33,6 +35,7 @@ struct WebSettings {
   // How long an id given up at sign-in still gets the answer of that very event.
   int renewedIdReplayMs = 60000;
   bool logRequests = true;
+  FailedSignInsSettings failedSignIns;
 
   // TRAMONDA_PORT, TRAMONDA_SESSION_TIMEOUT_MS, TRAMONDA_SESSION_MANAGER_MS,
   // TRAMONDA_MAX_SESSIONS, TRAMONDA_SIGN_IN_IDLE_MS, TRAMONDA_SESSION_MAX_IDLE_MS,
@@ -40,7 +43,7 @@ struct WebSettings {
   // TRAMONDA_MAX_SESSIONS_CREATING, TRAMONDA_MAX_CONNECTIONS,
   // TRAMONDA_MAX_CONNECTIONS_PER_ADDRESS, TRAMONDA_MAX_BODY_BYTES,
   // TRAMONDA_KEEPALIVE_IDLE_MS, TRAMONDA_REQUEST_DEADLINE_MS, TRAMONDA_RESOURCES,
-  // TRAMONDA_LOG_REQUESTS (0 silences the request log).
+  // TRAMONDA_LOG_REQUESTS (0 silences the request log), and those of failedSignIns.
   void OverrideFromEnvironment();
 };
 

@@ -6,7 +6,6 @@
 // our own heap beside it, and the same attachments made directly.
 // Run by hand: scale_bench [sessions=1000] [phones=50] [rounds=20]
 // (FIREBIRD=<root> picks the engine's mode, e.g. the demo's SuperClassic root).
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,25 +28,12 @@
 #include "platform/web/registry.h"
 #include "platform/web/web_application.h"
 #include "tests/bench/http_waiter.h"
+#include "tests/bench/memory.h"
 #include "tests/bench/working_folder.h"
 #include "tests/support/database/test_database.h"
 #include "tests/web/http_client.h"
 
 namespace {
-
-
-struct Memory {
-  double residentKb, heapKb;  // the process's resident set; our heap in use (malloc)
-};
-
-Memory Measured() {
-  malloc_trim(0);
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  const struct mallinfo2 heap = mallinfo2();
-  return {resident * sysconf(_SC_PAGESIZE) / 1024.0, heap.uordblks / 1024.0};
-}
 
 // Latencies in microseconds, from many threads.
 class Latencies {

@@ -1,7 +1,8 @@
 // Sign-in over HTTP on loopback against the embedded demo database: the tap
 // on "Entrar" until the menu's answer (connecting included), as a ratio to
 // the same connect and the two lookups done directly through platform/data;
-// one at a time, then 50 at once.
+// one at a time, then 50 at once; and the memory of a session after one
+// failed sign-in, against one that only shows the sign-in screen.
 // Run by hand: build/tests/screens/sign_in_bench
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "platform/web/http_server.h"
 #include "platform/web/registry.h"
 #include "platform/web/web_application.h"
+#include "tests/bench/memory.h"
 #include "tests/bench/working_folder.h"
 #include "tests/support/database/test_database.h"
 #include "tests/web/http_client.h"
@@ -33,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 constexpr int kRounds = 200;
 constexpr int kAtOnce = 50;
+constexpr int kStrangers = 300;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -41,8 +44,9 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// One new session on the sign-in screen; returns the time of the "Entrar" round trip.
-double SignInOverHttp(int port) {
+// One new session on the sign-in screen; returns the time of the "Entrar"
+// round trip with that password (one but the demo waiter's is refused).
+double SignInOverHttp(int port, const std::string& password = "123") {
   HttpClient client(port);
   const ClientResponse page = client.Get("/m");
   const std::string cookie = page.Header("set-cookie");
@@ -61,11 +65,12 @@ double SignInOverHttp(int port) {
       {"values",
        {{{"form", login}, {"control", "edtUsuario"}, {"value", "001"}},
         {{"form", login}, {"control", "edtLoja"}, {"value", "001"}},
-        {{"form", login}, {"control", "edtSenha"}, {"value", "123"}}}}};
+        {{"form", login}, {"control", "edtSenha"}, {"value", password}}}}};
   const auto before = Clock::now();
   const ClientResponse answer = client.Send("POST", "/m/event", headers, event.dump());
   const double us = Micros(Clock::now() - before);
-  if (answer.status != 200 || answer.body.find("Garçom: ANA") == std::string::npos) {
+  const char* expected = password == "123" ? "Garçom: ANA" : "Usuário/Senha Invalida!";
+  if (answer.status != 200 || answer.body.find(expected) == std::string::npos) {
     std::fprintf(stderr, "sign-in failed: %d %s\n", answer.status, answer.body.c_str());
     std::exit(1);
   }
@@ -101,8 +106,9 @@ int main() {
   const WorkingFolder folder("sign-in-bench", db.Path());
   {
     WebSettings settings = BenchSettings();
-    settings.maxSessions = kRounds * 4 + 5 * kAtOnce;
+    settings.maxSessions = kRounds * 4 + 5 * kAtOnce + 2 * kStrangers;
     settings.maxSignInSessionsPerAddress = 0;  // every phone comes from the loopback address
+    settings.failedSignIns.freeFailures = 1'000'000;  // every password checked
     WebApplication app(settings, RegisteredClasses());
     HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
 
@@ -137,5 +143,18 @@ int main() {
     const double h50 = Median(httpAtOnce), d50 = Median(directAtOnce);
     std::printf("%d at once: over HTTP median %8.0f us, directly %8.0f us, ratio %.2f\n", kAtOnce,
                 h50, d50, h50 / d50);
+
+    // Strangers' sessions stay until their idle bound: the page only, then one wrong password.
+    const Memory before = Measured();
+    for (int i = 0; i < kStrangers; ++i) HttpClient(server.Port()).Get("/m");
+    const Memory pages = Measured();
+    for (int i = 0; i < kStrangers; ++i) SignInOverHttp(server.Port(), "999");
+    const Memory failed = Measured();
+    std::printf("memory per session on the sign-in screen: %.0f kB, %.0f kB of our heap\n",
+                (pages.residentKb - before.residentKb) / kStrangers,
+                (pages.heapKb - before.heapKb) / kStrangers);
+    std::printf("  after one failed sign-in: %.0f kB, %.0f kB of our heap (goal: under 200 kB)\n",
+                (failed.residentKb - pages.residentKb) / kStrangers,
+                (failed.heapKb - pages.heapKb) / kStrangers);
   }
 }

@@ -1,5 +1,6 @@
-// Signing in on the real server in headless Chromium: a wrong password is
-// refused with its message, the demo waiter reaches the menu.
+// Signing in on the real server in headless Chromium: the entries take no
+// more than their columns, a wrong password is refused with its message, the
+// demo waiter reaches the menu.
 'use strict';
 const assert = require('assert');
 const {run} = require('./real_server');
@@ -7,6 +8,14 @@ const {run} = require('./real_server');
 run('sign-in', async ({page, screen, message, signIn}) => {
   assert.strictEqual(new URL(page.url()).pathname, '/m');
   assert.strictEqual(await page.title(), 'Ostrelo');
+
+  const widths = [['edtUsuario', 3, '0012'], ['edtLoja', 3, '0019'], ['edtSenha', 10, '12345678901']];
+  for (const [name, width, typed] of widths) {
+    const entry = page.locator(`[data-name="${name}"]`);
+    assert.strictEqual(await entry.evaluate((i) => i.maxLength), width, name);
+    await entry.pressSequentially(typed);
+    assert.strictEqual(await entry.inputValue(), typed.slice(0, width), name);
+  }
 
   await signIn('001', '001', '999');
   await message('Usuário/Senha Invalida!');

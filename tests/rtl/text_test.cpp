@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "platform/rtl/characters.h"
 #include "platform/rtl/quoted_str.h"
 #include "platform/rtl/upper_case.h"
 
 namespace {
+
+TEST(CharacterCount, CountsCharactersNotBytes) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"", 0}, {"001", 3}, {"ÇÃO", 3}, {"€", 1}, {"a\x1b\n", 3}, {"😀x", 2},
+  };
+  for (const auto& [text, count] : cases) EXPECT_EQ(CharacterCount(text), count) << text;
+}
 
 TEST(UpperCase, PortugueseLettersBecomeCapitals) {
   const std::pair<const char*, const char*> cases[] = {

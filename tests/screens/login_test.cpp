@@ -112,6 +112,7 @@ struct Refusal {
 };
 
 TEST_F(SignInTest, RefusalsLeaveTheSignInScreenAsTyped) {
+  const std::string kLong = "001" + std::string(9000, '9');
   const Refusal cases[] = {
       {"wrong password", "001", "001", "999", "Usuário/Senha Invalida!"},
       {"password in capitals", "001", "001", "ABC", "Usuário/Senha Invalida!"},
@@ -119,6 +120,11 @@ TEST_F(SignInTest, RefusalsLeaveTheSignInScreenAsTyped) {
       {"empty entries", "", "", "", "Usuário/Senha Invalida!"},
       {"unknown store", "001", "999", "123", "Loja Invalida!"},
       {"a quote in the store", "001", "0'1", "123", "Loja Invalida!"},
+      // Longer than their columns: in no row, whatever the index's key limit.
+      {"a long waiter code", "0010", "001", "123", "Usuário/Senha Invalida!"},
+      {"a very long waiter code", kLong.c_str(), "001", "123", "Usuário/Senha Invalida!"},
+      {"a very long password", "001", "001", kLong.c_str(), "Usuário/Senha Invalida!"},
+      {"a very long store code", "001", kLong.c_str(), "123", "Loja Invalida!"},
   };
   for (const Refusal& c : cases) {
     TestBrowser& b = NewBrowser();
@@ -127,16 +133,24 @@ TEST_F(SignInTest, RefusalsLeaveTheSignInScreenAsTyped) {
     EXPECT_EQ(b.Screens(), std::vector<std::string>{"UnimLoginForm1"}) << c.name;
     EXPECT_EQ(b.Text("edtLoja"), c.store) << c.name;
     EXPECT_EQ(b.Text("edtSenha"), c.password) << c.name;
+    WithModule(b, [&](TUniMainModule& dm) { EXPECT_FALSE(dm.Conexao.Connected()) << c.name; });
   }
 }
 
-TEST_F(SignInTest, AKnownWaiterWithAnUnknownStoreKeepsTheWaitersRow) {
+TEST_F(SignInTest, TheEntriesTakeNoMoreThanTheirColumns) {
+  TestBrowser& b = NewBrowser();
+  const std::pair<const char*, int> widths[] = {{"edtUsuario", 3}, {"edtLoja", 3}, {"edtSenha", 10}};
+  for (const auto& [entry, width] : widths) EXPECT_EQ(b.Control(entry)["maxLength"], width) << entry;
+}
+
+// Its attachment goes back to the pool all the same: no session holds one before sign-in.
+TEST_F(SignInTest, AKnownWaiterWithAnUnknownStoreKeepsTheWaitersName) {
   TestBrowser& b = NewBrowser();
   SignIn(b, "002", "777", "456");
   EXPECT_EQ(b.Message(), "Loja Invalida!");
   WithModule(b, [](TUniMainModule& dm) {
     EXPECT_EQ(dm.iNomeGarcom, "BRUNO");
-    EXPECT_EQ(dm.qryLogin->FieldByName("NOMECOMIS").AsString(), "BRUNO");
+    EXPECT_FALSE(dm.Conexao.Connected());
   });
 }
 

@@ -196,6 +196,7 @@ TEST(PictureCache, KeepsOneSourceAndTheRecentlyServedWithinItsBound) {
 
 TEST_F(DataControlsTest, ATappedRowBecomesTheCurrentRowBeforeTheHandler) {
   TestBrowser b(*app_);
+  b.Tap("Entrar");  // signed in: a failure's text is shown
   b.Tap("Menu");
   b.Tap("Dados");
   for (int row : {2, 0, 1}) {
@@ -441,6 +442,7 @@ TEST_F(DataControlsTest, ADataAwareEntryWritesIntoTheCurrentRowAsTyped) {
 
 TEST_F(DataControlsTest, ADatabaseFailureInAHandlerReachesTheErrorDisplay) {
   TestBrowser b(*app_);
+  b.Tap("Entrar");  // signed in: a failure's text is shown
   b.Tap("Menu");
   b.Tap("Dados");
   b.Tap("Inserir");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/web/box_queue.h"
+#include "platform/web/error_text.h"
 #include "platform/web/web_application.h"
 #include "tests/support/browser/test_browser.h"
 #include "tests/web/test_screens.h"
@@ -111,10 +112,18 @@ TEST_F(ScreensTest, AnAnswerForAClosedScreenRunsNothing) {
   EXPECT_EQ(b_.Message(), "");
 }
 
+// Before sign-in its text is not shown (it may be a database's, about the schema).
 TEST_F(ScreensTest, AnUncaughtFailureBecomesAnErrorBoxAndTheSessionGoesOn) {
+  testing::internal::CaptureStderr();
   b_.Tap("Falhar");
-  EXPECT_EQ(b_.Message(), "Falha de teste");
+  EXPECT_EQ(b_.Message(), kErrorBeforeSignIn);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "error before sign-in: address " + b_.ClientAddress() + ": Falha de teste\n"),
+            std::string::npos);
   EXPECT_EQ(b_.Control("btFalhar")["caption"], "Falhou");
+  b_.Tap("Entrar");  // signed in
+  b_.Tap("btFalhar");
+  EXPECT_EQ(b_.Message(), "Falha de teste");
   b_.Tap("Menu");
   EXPECT_EQ(b_.TopScreen(), "TestMenu");
 }
