@@ -35,6 +35,10 @@ std::size_t Width(TFDQuery* query, const char* column) {
   return static_cast<std::size_t>(query->FieldByName(column).Size());
 }
 
+// The width the sign-in's statement compares typed texts at; the password's
+// column is the back office's to define, so no narrower limit is guessed.
+constexpr std::size_t kComparedWidth = 8191;
+
 std::string WaitLine(int waitMs) {
   return "Muitas tentativas inválidas. Aguarde " + std::to_string((waitMs + 999) / 1000) +
          " s e tente de novo.";
@@ -61,7 +65,6 @@ TUnimLoginForm1::TUnimLoginForm1(TUniSession& session) : TUnimLoginForm(session)
   edtSenha = new TUnimEdit(this, "edtSenha");
   edtSenha->PasswordChar('#');
   edtSenha->EmptyText("SENHA");
-  edtSenha->MaxLength(kComisSenhaSize);
   UnimButton1 = NewButton(this, "UnimButton1", "Entrar");
   UnimButton1->OnClick = [this] { UnimButton1Click(); };
   UnimImage2 = new TUnimImage(this, "UnimImage2");
@@ -100,7 +103,7 @@ void TUnimLoginForm1::UnimButton1Click() {
   dm.qryLogin->ParamByName("senha").AsString(edtSenha->Text());
   // A text longer than its column is in no row (and the index refuses so long a key).
   const bool fits = CharacterCount(edtUsuario->Text()) <= Width(dm.qryLogin, "CDCOM") &&
-                    CharacterCount(edtSenha->Text()) <= kComisSenhaSize;
+                    CharacterCount(edtSenha->Text()) <= kComparedWidth;
   if (fits) dm.qryLogin->Open();
   if (!fits || dm.qryLogin->IsEmpty()) {
     attempt.Failed();

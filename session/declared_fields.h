@@ -15,8 +15,6 @@ struct FieldDeclaration {
 using FieldList = std::initializer_list<FieldDeclaration>;
 
 extern const FieldList kComisFields;
-// comis.SENHA: only ever compared inside the sign-in's statement, never read.
-inline constexpr int kComisSenhaSize = 10;
 extern const FieldList kLojaFields;
 extern const FieldList kCabesperaFields;
 extern const FieldList kMercesperaFields;

@@ -9,12 +9,12 @@ run('sign-in', async ({page, screen, message, signIn}) => {
   assert.strictEqual(new URL(page.url()).pathname, '/m');
   assert.strictEqual(await page.title(), 'Ostrelo');
 
-  const widths = [['edtUsuario', 3, '0012'], ['edtLoja', 3, '0019'], ['edtSenha', 10, '12345678901']];
+  const widths = [['edtUsuario', 3, '0012'], ['edtLoja', 3, '0019'], ['edtSenha', -1, '12345678901']];
   for (const [name, width, typed] of widths) {
     const entry = page.locator(`[data-name="${name}"]`);
     assert.strictEqual(await entry.evaluate((i) => i.maxLength), width, name);
     await entry.pressSequentially(typed);
-    assert.strictEqual(await entry.inputValue(), typed.slice(0, width), name);
+    assert.strictEqual(await entry.inputValue(), width < 0 ? typed : typed.slice(0, width), name);
   }
 
   await signIn('001', '001', '999');

@@ -139,8 +139,10 @@ TEST_F(SignInTest, RefusalsLeaveTheSignInScreenAsTyped) {
 
 TEST_F(SignInTest, TheEntriesTakeNoMoreThanTheirColumns) {
   TestBrowser& b = NewBrowser();
-  const std::pair<const char*, int> widths[] = {{"edtUsuario", 3}, {"edtLoja", 3}, {"edtSenha", 10}};
+  const std::pair<const char*, int> widths[] = {{"edtUsuario", 3}, {"edtLoja", 3}};
   for (const auto& [entry, width] : widths) EXPECT_EQ(b.Control(entry)["maxLength"], width) << entry;
+  // The password's column is the back office's to define: no width is guessed for it.
+  EXPECT_FALSE(b.Control("edtSenha").contains("maxLength"));
 }
 
 // Its attachment goes back to the pool all the same: no session holds one before sign-in.
