@@ -3,7 +3,8 @@
 // last one. A tapped control shows at once that it was taken, until its
 // answer. Taps made meanwhile wait, and are dropped when the answer closes or
 // hides their control or brings a message box. A lost connection is retried
-// with the same event number, so the server never runs it twice.
+// with the same event number, so the server never runs it twice. The rest of
+// a double tap never acts on what its first tap brought under the finger.
 'use strict';
 (function () {
   const body = document.body;
@@ -24,6 +25,85 @@
     if (cls) e.className = cls;
     if (text !== undefined) e.textContent = text;
     return e;
+  }
+
+  // --- gestures --------------------------------------------------------------
+  // A double tap's taps are 60-200 ms apart, and the answer to the first one
+  // comes in a few: what came under the finger less than this ago (a screen,
+  // a box, a control, what a closing box uncovers) absorbs the rest of the
+  // gesture, as in native apps.
+  const kDoubleTapMs = 400;
+  const arrivals = new WeakMap();  // element -> when it came under the finger
+  let pointer = 'mouse';           // the kind of the last pointer that went down
+
+  function cameUnderFinger(element) {
+    if (element) arrivals.set(element, performance.now());
+  }
+
+  function arrivalOf(element) {
+    let latest = -Infinity;
+    for (let e = element; e; e = e.parentElement) latest = Math.max(latest, arrivals.get(e) ?? -Infinity);
+    return latest;
+  }
+
+  // A finger's tap, or a mouse's double click, on what has just come is the
+  // rest of a gesture; so are its further taps on the same place. A click
+  // from the keyboard (detail 0) is always taken.
+  function restOfGesture(click) {
+    if (click.detail === 0 || (pointer === 'mouse' && click.detail < 2)) return false;
+    const now = performance.now();
+    if (now - arrivalOf(click.target) >= kDoubleTapMs) return false;
+    cameUnderFinger(click.target);
+    return true;
+  }
+  window.addEventListener('pointerdown', (e) => { pointer = e.pointerType || 'mouse'; }, true);
+  window.addEventListener('click', (e) => {
+    if (!restOfGesture(e)) return;
+    e.stopImmediatePropagation();
+    e.preventDefault();
+  }, true);
+
+  // A tap that waited while the answer under way changed its place (brought
+  // its screen, showed its control, changed what it acts on) was aimed at
+  // what the waiter saw before: it is not sent.
+  function overtaken(entry) {
+    if (!entry.source) return false;
+    let place = entry.source;
+    if (!place.isConnected) {  // its rows were drawn again: the grid stays
+      const form = forms.get(entry.event.form);
+      const control = form && form.controls.get(entry.event.control);
+      place = control ? control.el : form && form.el;
+    }
+    return arrivalOf(place) > entry.time;
+  }
+
+  // A control that stays in place while the answer to a tap on it reloaded
+  // the list it acts on ("Cancelar Item": the first row becomes current): a
+  // second tap within the gesture's time is not a choice of that row.
+  function retargeted(entry, answer) {
+    const event = entry.event;
+    if (!entry.source || !entry.source.isConnected || !event.control || event.args) return;
+    const reloaded = (answer.controls || []).some(
+        (c) => c.form === event.form && c.name !== event.control &&
+               (c.kind === 'dbgrid' || c.kind === 'dblistgrid') && (c.rows !== undefined || c.current !== undefined));
+    if (reloaded) cameUnderFinger(entry.source);
+  }
+
+  let shownBox = null;
+  function boxUnderFinger(box) {
+    const id = box ? box.id : null;
+    if (id === shownBox) return;
+    shownBox = id;
+    const top = forms.get(stack[stack.length - 1]);
+    cameUnderFinger(box ? boxLayer : top && top.el);  // a closed box uncovers the screen
+  }
+
+  let shownTop = null;
+  function topUnderFinger() {
+    const top = forms.get(stack[stack.length - 1]);
+    if (!top || top.el === shownTop) return;
+    shownTop = top.el;
+    cameUnderFinger(top.el);
   }
 
   // --- the connection --------------------------------------------------------
@@ -72,7 +152,7 @@
   // The control that was tapped (source) shows it was taken until its answer.
   function send(event, source) {
     if (source) source.classList.add('tm-taken');
-    const entry = {event, source};
+    const entry = {event, source, time: performance.now()};
     if (event.box !== undefined) {  // the box's answer before what was typed meanwhile
       queue.push(entry);
       flushChanges();
@@ -129,7 +209,7 @@
     while (queue.length) {
       const entry = queue.shift();
       const event = entry.event;
-      if (!reachable(event)) { released(entry); continue; }  // its control went away meanwhile
+      if (!reachable(event) || overtaken(entry)) { released(entry); continue; }  // its control went away meanwhile
       const payload = Object.assign({seq: seq + 1, values: Array.from(values.values())}, event);
       values.clear();
       const r = await request('/m/event', {
@@ -144,6 +224,7 @@
       const answer = await r.json();
       seq = answer.seq;
       apply(answer);
+      retargeted(entry, answer);
     }
     masked(false);
     busy = false;
@@ -214,6 +295,7 @@
       form.el.style.zIndex = String(10 + i);
       form.el.hidden = i !== ids.length - 1;
     });
+    topUnderFinger();
   }
 
   // --- controls --------------------------------------------------------------
@@ -327,6 +409,7 @@
   function showPage(panel) {
     for (const sheet of panel.sheets || []) {
       const active = sheet.data.name === panel.data.active;
+      if (sheet.el.hidden && active && sheet.data.visible) cameUnderFinger(sheet.el);
       sheet.el.hidden = !active || !sheet.data.visible;
       sheet.tab.classList.toggle('tm-tab-active', active);
       sheet.tab.classList.toggle('x-tab-active', active);
@@ -336,6 +419,7 @@
   function updateControl(form, control, c) {
     control.data = c;
     const e = control.el;
+    if (e.hidden && c.visible) cameUnderFinger(e);
     e.hidden = !c.visible;
     e.classList.toggle('tm-disabled', !c.enabled);
     e.classList.toggle('tm-client', c.align === 'client');
@@ -503,6 +587,7 @@
   function showBox() {
     boxLayer.textContent = '';
     const box = boxes[0];
+    boxUnderFinger(box);
     boxLayer.hidden = !box;
     if (!box) return;
     const panel = el('div', 'tm-box tm-box-' + box.kind);
