@@ -140,25 +140,59 @@
     if (loading) loading.hidden = true;
   }
 
-  // --- events ----------------------------------------------------------------
+  // --- searches --------------------------------------------------------------
+  // An entry's change event (a search at each letter) waits for the one under
+  // way: at most one waits, and it carries the text as it is when it is sent;
+  // a text just searched is not searched again.
+  const searched = new Map();  // "form/control" -> the text its last change event carried
+
   function flushChanges() {
     for (const [key, timer] of changeTimers) {
       clearTimeout(timer.id);
-      queue.push({event: timer.event, source: null});
+      enqueue({event: timer.event, source: null});
       changeTimers.delete(key);
     }
   }
+
+  function enqueue(entry) {
+    const e = entry.event;
+    const same = (q) => q.event.event === 'change' && q.event.form === e.form && q.event.control === e.control;
+    if (e.event === 'change' && queue.some(same)) return;
+    queue.push(entry);
+  }
+
+  // The text the entry's next event carries.
+  function textToSend(event) {
+    const typed = values.get(event.form + '/' + event.control);
+    if (typed) return typed.value;
+    const form = forms.get(event.form);
+    const control = form && form.controls.get(event.control);
+    if (!control) return undefined;
+    return control.data.upper ? control.el.value.toUpperCase() : control.el.value;
+  }
+
+  // Whether the event is still to be sent; a search sent counts as searched.
+  function searchNeeded(event) {
+    if (event.event !== 'change') return true;
+    const key = event.form + '/' + event.control;
+    const text = textToSend(event);
+    if (searched.has(key) && searched.get(key) === text) return false;
+    searched.set(key, text);
+    return true;
+  }
+
+  // --- events ----------------------------------------------------------------
 
   // The control that was tapped (source) shows it was taken until its answer.
   function send(event, source) {
     if (source) source.classList.add('tm-taken');
     const entry = {event, source, time: performance.now()};
     if (event.box !== undefined) {  // the box's answer before what was typed meanwhile
-      queue.push(entry);
+      enqueue(entry);
       flushChanges();
     } else {
       flushChanges();
-      queue.push(entry);
+      enqueue(entry);
     }
     pump();
   }
@@ -210,6 +244,7 @@
       const entry = queue.shift();
       const event = entry.event;
       if (!reachable(event) || overtaken(entry)) { released(entry); continue; }  // its control went away meanwhile
+      if (!searchNeeded(event)) continue;
       const payload = Object.assign({seq: seq + 1, values: Array.from(values.values())}, event);
       values.clear();
       const r = await request('/m/event', {
@@ -443,7 +478,10 @@
         // What the waiter is typing, or typed since the last event, is newer than the answer.
         const key = form.id + '/' + c.name;
         const typing = control.composing || values.has(key) || changeTimers.has(key);
-        if (e.value !== c.caption && !typing) e.value = c.caption;
+        if (e.value !== c.caption && !typing) {
+          e.value = c.caption;
+          searched.delete(key);  // the screen put another text there: not what was searched
+        }
         // The column's width: what the entry shows is what is stored.
         if (c.maxLength > 0) e.maxLength = c.maxLength; else e.removeAttribute('maxlength');
         e.placeholder = c.emptyText;
