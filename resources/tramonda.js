@@ -36,8 +36,8 @@
   const arrivals = new WeakMap();  // element -> when it came under the finger
   let pointer = 'mouse';           // the kind of the last pointer that went down
 
-  function cameUnderFinger(element) {
-    if (element) arrivals.set(element, performance.now());
+  function cameUnderFinger(element, at = performance.now()) {
+    if (element) arrivals.set(element, at);
   }
 
   function arrivalOf(element) {
@@ -48,12 +48,13 @@
 
   // A finger's tap, or a mouse's double click, on what has just come is the
   // rest of a gesture; so are its further taps on the same place. A click
-  // from the keyboard (detail 0) is always taken.
+  // from the keyboard (detail 0) is always taken. The tap counts from when
+  // the finger made it: a busy phone may handle it much later.
   function restOfGesture(click) {
     if (click.detail === 0 || (pointer === 'mouse' && click.detail < 2)) return false;
-    const now = performance.now();
-    if (now - arrivalOf(click.target) >= kDoubleTapMs) return false;
-    cameUnderFinger(click.target);
+    const at = click.timeStamp || performance.now();
+    if (at - arrivalOf(click.target) >= kDoubleTapMs) return false;
+    cameUnderFinger(click.target, at);
     return true;
   }
   window.addEventListener('pointerdown', (e) => { pointer = e.pointerType || 'mouse'; }, true);
@@ -136,8 +137,85 @@
     setStack(state.stack);
     boxes = state.boxes;
     showBox();
+    restoreUnsent();
     const loading = document.getElementById('loading');
     if (loading) loading.hidden = true;
+  }
+
+  // --- what was typed and not yet sent ---------------------------------------
+  // Kept in the tab's storage for its session until an answered event carried
+  // it: a reload, or Back then Forward, brings it back into its entry, and the
+  // next event sends it.
+  const kUnsentKey = 'tramonda-unsent';
+  const unsent = new Map();  // "form/control" -> {value, seq}: seq of the event under way that carries it
+
+  // What the waiter changed: sent with the next event, and kept until then.
+  function typed(key, value, secret) {
+    values.set(key, value);
+    if (secret) return;  // a password is never stored
+    unsent.set(key, {value, seq: 0});
+    storeUnsent();
+  }
+
+  // The session, not its id: the id stays out of the storage.
+  function sessionTag() {
+    let hash = 0x811c9dc5;
+    for (let i = 0; i < sid.length; ++i) hash = Math.imul(hash ^ sid.charCodeAt(i), 0x01000193) >>> 0;
+    return hash.toString(16);
+  }
+
+  function storeUnsent() {
+    try {
+      if (unsent.size) sessionStorage.setItem(kUnsentKey, JSON.stringify({session: sessionTag(), values: [...unsent]}));
+      else sessionStorage.removeItem(kUnsentKey);
+    } catch (e) { /* no storage (full, refused): what was typed still goes with the next event */ }
+  }
+
+  function carrying(payload) {
+    for (const v of payload.values) {
+      const u = unsent.get(v.form + '/' + v.control);
+      if (u && u.value === v) u.seq = payload.seq;
+    }
+    storeUnsent();
+  }
+
+  // The event's answer: the server has what it carried, unless it refused
+  // the event; then it goes with the next one.
+  function delivered(payload, taken) {
+    for (const [key, u] of unsent) {
+      if (u.seq !== payload.seq) continue;
+      if (taken) {
+        unsent.delete(key);
+      } else {
+        u.seq = 0;
+        if (!values.has(key)) values.set(key, u.value);
+      }
+    }
+    storeUnsent();
+  }
+
+  // After the page drew the session's screens: what was typed comes back,
+  // but for what an event the server has taken carried.
+  function restoreUnsent() {
+    searched.clear();
+    let kept = null;
+    try { kept = JSON.parse(sessionStorage.getItem(kUnsentKey)); } catch (e) { /* none kept */ }
+    unsent.clear();
+    for (const [key, u] of kept && kept.session === sessionTag() ? kept.values : []) {
+      if (u.seq && u.seq <= seq) continue;
+      const form = forms.get(u.value.form);
+      const control = form && form.controls.get(u.value.control);
+      if (!control) continue;
+      unsent.set(key, {value: u.value, seq: 0});
+      values.set(key, u.value);
+      if (control.data.kind === 'tabpanel') {
+        control.data.active = u.value.value;
+        showPage(control);
+      } else {
+        control.el.value = u.value.value;
+      }
+    }
+    storeUnsent();
   }
 
   // --- searches --------------------------------------------------------------
@@ -247,6 +325,7 @@
       if (!searchNeeded(event)) continue;
       const payload = Object.assign({seq: seq + 1, values: Array.from(values.values())}, event);
       values.clear();
+      carrying(payload);
       const r = await request('/m/event', {
         method: 'POST',
         headers: {'Content-Type': 'application/json', 'X-Tramonda-Session': sid},
@@ -254,12 +333,13 @@
       });
       released(entry);
       if (!r) break;
-      if (r.status === 409) { await loadState(); continue; }
-      if (!r.ok) { console.warn('event refused', r.status); continue; }
+      if (r.status === 409) { delivered(payload, false); await loadState(); continue; }
+      if (!r.ok) { delivered(payload, false); console.warn('event refused', r.status); continue; }
       const answer = await r.json();
       seq = answer.seq;
       apply(answer);
       retargeted(entry, answer);
+      delivered(payload, !answer.refused);
     }
     masked(false);
     busy = false;
@@ -375,7 +455,7 @@
           control.composing = event.isComposing;
           if (control.data.upper && !control.composing) upperCaseKeepingCaret(input);
           const value = control.data.upper ? input.value.toUpperCase() : input.value;
-          values.set(key, {form: form.id, control: c.name, value});
+          typed(key, {form: form.id, control: c.name, value}, control.data.password);
           if (control.data.onChange) {
             const old = changeTimers.get(key);
             if (old) clearTimeout(old.id);
@@ -410,7 +490,7 @@
         control.tab.type = 'button';
         control.tab.onclick = () => {
           panel.data.active = c.name;
-          values.set(form.id + '/' + panel.data.name, {form: form.id, control: panel.data.name, value: c.name});
+          typed(form.id + '/' + panel.data.name, {form: form.id, control: panel.data.name, value: c.name});
           showPage(panel);
         };
         panel.bar.append(control.tab);

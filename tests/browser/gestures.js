@@ -10,7 +10,7 @@ const {run} = require('./real_server');
 
 // Longer than the page's double tap time: a tap this long after a screen
 // showed is a deliberate one.
-const kDeliberateMs = 600;
+const kDeliberateMs = 500;
 
 const count = (database, table, mesa) =>
   Number(/COUNT\s+(\d+)/.exec(query(database, `select count(*) from ${table} where mesa = '${mesa}';`))[1]);
