@@ -263,7 +263,10 @@
 
   // The control that was tapped (source) shows it was taken until its answer.
   function send(event, source) {
-    if (source) source.classList.add('tm-taken');
+    if (source) {
+      source.classList.add('tm-taken');
+      waiting.set(source, (waiting.get(source) || 0) + 1);
+    }
     const entry = {event, source, time: performance.now()};
     if (event.box !== undefined) {  // the box's answer before what was typed meanwhile
       enqueue(entry);
@@ -275,8 +278,13 @@
     pump();
   }
 
+  // Taken until the answer to its last tap: a second tap on it still waits.
+  const waiting = new WeakMap();  // control -> its taps waiting or under way
   function released(entry) {
-    if (entry.source) entry.source.classList.remove('tm-taken');
+    if (!entry.source) return;
+    const left = waiting.get(entry.source) - 1;
+    waiting.set(entry.source, left);
+    if (!left) entry.source.classList.remove('tm-taken');
   }
 
   // A box is modal: what was tapped before it showed is not sent.

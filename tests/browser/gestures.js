@@ -185,6 +185,15 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
        assert.strictEqual(count(database, 'mercesperawebtemp', m), 2);
        assert.strictEqual(await reviewRows().count(), 2);
      }},
+    // The later taps wait for the first one's answer, then are not sent.
+    {name: 'a triple tap on "Cancelar Item" under 800 ms of latency', taps: 3, latency: 800,
+     setup: async (m) => review(m, ['X-BURGUER', 'X-SALADA', 'X-BACON']),
+     targets: () => [button('frmFecharPedido', 'Cancelar Item')],
+     top: 'frmFecharPedido',
+     check: async (m) => {
+       assert.strictEqual(count(database, 'mercesperawebtemp', m), 2);
+       assert.strictEqual(await reviewRows().count(), 2);
+     }},
     // A screen that did not change: every tap is taken.
     {name: '"+" twice',
      setup: async (m) => {
@@ -203,6 +212,13 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
      check: async () => assert.strictEqual(
          await screen('frmSelMesa').locator('[data-name="edtMesa"]').textContent(), '112')},
   ];
+
+  // The network's latency, while a case's taps wait for their answers.
+  let latency = 0;
+  await page.route('**/m/event', async (route) => {
+    if (latency) await new Promise((done) => setTimeout(done, latency));
+    await route.continue();
+  });
 
   await signIn('001', '001', '123');
   await showing('MainmForm');
@@ -225,6 +241,7 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
         await page.waitForTimeout(kDeliberateMs);  // the first tap is a deliberate one
         let targets = c.targets(m);
         if (targets.length === 1) targets = Array(c.taps || 2).fill(targets[0]);
+        latency = c.latency || 0;
         await touch(targets, gap);
         await showing(c.top);
         await settled();
@@ -234,6 +251,7 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
       } catch (e) {
         failures.push(`${what}: ${e.message.split('\n')[0]}`);
       }
+      latency = 0;
       await home();
     }
   }
