@@ -329,7 +329,7 @@
     while (queue.length) {
       const entry = queue.shift();
       const event = entry.event;
-      if (!reachable(event) || overtaken(entry)) { released(entry); continue; }  // its control went away meanwhile
+      if (!reachable(event) || overtaken(entry)) { released(entry); continue; }  // its control went away or changed meanwhile
       if (!searchNeeded(event)) continue;
       const payload = Object.assign({seq: seq + 1, values: Array.from(values.values())}, event);
       values.clear();
