@@ -6,6 +6,8 @@
 // with the same event, so the server never runs it twice. Another tab of the
 // session may have moved on meanwhile: this one then takes the session's
 // state and sends the tap again only where its screen still shows the same.
+// The rest of a double tap never acts on what its first tap brought under
+// the finger.
 'use strict';
 (function () {
   const body = document.body;
@@ -28,6 +30,86 @@
     if (cls) e.className = cls;
     if (text !== undefined) e.textContent = text;
     return e;
+  }
+
+  // --- gestures --------------------------------------------------------------
+  // A double tap's taps are 60-200 ms apart, and the answer to the first one
+  // comes in a few: what came under the finger less than this ago (a screen,
+  // a box, a control, what a closing box uncovers) absorbs the rest of the
+  // gesture, as in native apps.
+  const kDoubleTapMs = 400;
+  const arrivals = new WeakMap();  // element -> when it came under the finger
+  let pointer = 'mouse';           // the kind of the last pointer that went down
+
+  function cameUnderFinger(element, at = performance.now()) {
+    if (element) arrivals.set(element, at);
+  }
+
+  function arrivalOf(element) {
+    let latest = -Infinity;
+    for (let e = element; e; e = e.parentElement) latest = Math.max(latest, arrivals.get(e) ?? -Infinity);
+    return latest;
+  }
+
+  // A finger's tap, or a mouse's double click, on what has just come is the
+  // rest of a gesture; so are its further taps on the same place. A click
+  // from the keyboard (detail 0) is always taken. The tap counts from when
+  // the finger made it: a busy phone may handle it much later.
+  function restOfGesture(click) {
+    if (click.detail === 0 || (pointer === 'mouse' && click.detail < 2)) return false;
+    const at = click.timeStamp || performance.now();
+    if (at - arrivalOf(click.target) >= kDoubleTapMs) return false;
+    cameUnderFinger(click.target, at);
+    return true;
+  }
+  window.addEventListener('pointerdown', (e) => { pointer = e.pointerType || 'mouse'; }, true);
+  window.addEventListener('click', (e) => {
+    if (!restOfGesture(e)) return;
+    e.stopImmediatePropagation();
+    e.preventDefault();
+  }, true);
+
+  // A tap that waited while the answer under way changed its place (brought
+  // its screen, showed its control, changed what it acts on) was aimed at
+  // what the waiter saw before: it is not sent.
+  function overtaken(entry) {
+    if (!entry.source) return false;
+    let place = entry.source;
+    if (!place.isConnected) {  // its rows were drawn again: the grid stays
+      const form = forms.get(entry.event.form);
+      const control = form && form.controls.get(entry.event.control);
+      place = control ? control.el : form && form.el;
+    }
+    return arrivalOf(place) > entry.time;
+  }
+
+  // A control that stays in place while the answer to a tap on it reloaded
+  // the list it acts on ("Cancelar Item": the first row becomes current): a
+  // second tap within the gesture's time is not a choice of that row.
+  function retargeted(entry, answer) {
+    const event = entry.event;
+    if (!entry.source || !entry.source.isConnected || !event.control || event.args) return;
+    const reloaded = (answer.controls || []).some(
+        (c) => c.form === event.form && c.name !== event.control &&
+               (c.kind === 'dbgrid' || c.kind === 'dblistgrid') && (c.rows !== undefined || c.current !== undefined));
+    if (reloaded) cameUnderFinger(entry.source);
+  }
+
+  let shownBox = null;
+  function boxUnderFinger(box) {
+    const id = box ? box.id : null;
+    if (id === shownBox) return;
+    shownBox = id;
+    const top = forms.get(stack[stack.length - 1]);
+    cameUnderFinger(box ? boxLayer : top && top.el);  // a closed box uncovers the screen
+  }
+
+  let shownTop = null;
+  function topUnderFinger() {
+    const top = forms.get(stack[stack.length - 1]);
+    if (!top || top.el === shownTop) return;
+    shownTop = top.el;
+    cameUnderFinger(top.el);
   }
 
   // --- the connection --------------------------------------------------------
@@ -61,35 +143,156 @@
     keepTyped();
     boxes = state.boxes;
     showBox();
+    restoreUnsent();
     const loading = document.getElementById('loading');
     if (loading) loading.hidden = true;
   }
 
-  // --- events ----------------------------------------------------------------
+  // --- what was typed and not yet sent ---------------------------------------
+  // Kept in the tab's storage for its session until an answered event carried
+  // it: a reload, or Back then Forward, brings it back into its entry, and the
+  // next event sends it.
+  const kUnsentKey = 'tramonda-unsent';
+  const unsent = new Map();  // "form/control" -> {value, seq}: seq of the event under way that carries it
+
+  // What the waiter changed: sent with the next event, and kept until then.
+  function typed(key, value, secret) {
+    values.set(key, value);
+    if (secret) return;  // a password is never stored
+    unsent.set(key, {value, seq: 0});
+    storeUnsent();
+  }
+
+  // The session, not its id: the id stays out of the storage.
+  function sessionTag() {
+    let hash = 0x811c9dc5;
+    for (let i = 0; i < sid.length; ++i) hash = Math.imul(hash ^ sid.charCodeAt(i), 0x01000193) >>> 0;
+    return hash.toString(16);
+  }
+
+  function storeUnsent() {
+    try {
+      if (unsent.size) sessionStorage.setItem(kUnsentKey, JSON.stringify({session: sessionTag(), values: [...unsent]}));
+      else sessionStorage.removeItem(kUnsentKey);
+    } catch (e) { /* no storage (full, refused): what was typed still goes with the next event */ }
+  }
+
+  function carrying(payload) {
+    for (const v of payload.values) {
+      const u = unsent.get(v.form + '/' + v.control);
+      if (u && u.value === v) u.seq = payload.seq;
+    }
+    storeUnsent();
+  }
+
+  // The event's answer: the server has what it carried, unless it refused
+  // the event; then it goes with the next one.
+  function delivered(payload, taken) {
+    for (const [key, u] of unsent) {
+      if (u.seq !== payload.seq) continue;
+      if (taken) {
+        unsent.delete(key);
+      } else {
+        u.seq = 0;
+        if (!values.has(key)) values.set(key, u.value);
+      }
+    }
+    storeUnsent();
+  }
+
+  // After the page drew the session's screens: what was typed comes back,
+  // but for what an event the server has taken carried.
+  function restoreUnsent() {
+    searched.clear();
+    let kept = null;
+    try { kept = JSON.parse(sessionStorage.getItem(kUnsentKey)); } catch (e) { /* none kept */ }
+    unsent.clear();
+    for (const [key, u] of kept && kept.session === sessionTag() ? kept.values : []) {
+      if (u.seq && u.seq <= seq) continue;
+      const form = forms.get(u.value.form);
+      const control = form && form.controls.get(u.value.control);
+      if (!control) continue;
+      unsent.set(key, {value: u.value, seq: 0});
+      values.set(key, u.value);
+      if (control.data.kind === 'tabpanel') {
+        control.data.active = u.value.value;
+        showPage(control);
+      } else {
+        control.el.value = u.value.value;
+      }
+    }
+    storeUnsent();
+  }
+
+  // --- searches --------------------------------------------------------------
+  // An entry's change event (a search at each letter) waits for the one under
+  // way: at most one waits, and it carries the text as it is when it is sent;
+  // a text just searched is not searched again.
+  const searched = new Map();  // "form/control" -> the text its last change event carried
+
   function flushChanges() {
     for (const [key, timer] of changeTimers) {
       clearTimeout(timer.id);
-      queue.push({event: timer.event, source: null});
+      enqueue({event: timer.event, source: null});
       changeTimers.delete(key);
     }
   }
 
+  function enqueue(entry) {
+    const e = entry.event;
+    const same = (q) => q.event.event === 'change' && q.event.form === e.form && q.event.control === e.control;
+    if (e.event === 'change' && queue.some(same)) return;
+    queue.push(entry);
+  }
+
+  // The text the entry's next event carries.
+  function textToSend(event) {
+    const typed = values.get(event.form + '/' + event.control);
+    if (typed) return typed.value;
+    const form = forms.get(event.form);
+    const control = form && form.controls.get(event.control);
+    if (!control) return undefined;
+    return control.data.upper ? control.el.value.toUpperCase() : control.el.value;
+  }
+
+  // Whether the event is still to be sent; a search sent counts as searched.
+  function searchNeeded(event) {
+    if (event.event !== 'change') return true;
+    const key = event.form + '/' + event.control;
+    const text = textToSend(event);
+    if (searched.has(key) && searched.get(key) === text) return false;
+    searched.set(key, text);
+    return true;
+  }
+
+  // --- events ----------------------------------------------------------------
+
   // The control that was tapped (source) shows it was taken until its answer.
   function send(event, source) {
-    if (source) source.classList.add('tm-taken');
-    const entry = {event, source};
+    markTaken(source);
+    const entry = {event, source, time: performance.now()};
     if (event.box !== undefined) {  // the box's answer before what was typed meanwhile
-      queue.push(entry);
+      enqueue(entry);
       flushChanges();
     } else {
       flushChanges();
-      queue.push(entry);
+      enqueue(entry);
     }
     pump();
   }
 
+  // Taken until the answer to its last tap: a second tap on it still waits.
+  const waiting = new WeakMap();  // control -> its taps waiting or under way
+  function markTaken(source) {
+    if (!source) return;
+    source.classList.add('tm-taken');
+    waiting.set(source, (waiting.get(source) || 0) + 1);
+  }
   function released(entry) {
-    if (entry.source) entry.source.classList.remove('tm-taken');
+    if (!entry.source) return;
+    const left = waiting.get(entry.source) - 1;
+    waiting.set(entry.source, left);
+    if (!left) entry.source.classList.remove('tm-taken');
   }
 
   // A box is modal: what was tapped before it showed is not sent.
@@ -134,10 +337,12 @@
     while (queue.length) {
       const entry = queue.shift();
       const event = entry.event;
-      if (!reachable(event)) { released(entry); continue; }  // its control went away meanwhile
+      if (!reachable(event) || overtaken(entry)) { released(entry); continue; }  // its control went away or changed meanwhile
+      if (!searchNeeded(event)) continue;
       const sent = Array.from(values.values());
       const payload = Object.assign({seq: seq + 1, tab, values: sent}, event);
       values.clear();
+      carrying(payload);
       const r = await request('/m/event', {
         method: 'POST',
         headers: {'Content-Type': 'application/json', 'X-Tramonda-Session': sid},
@@ -145,11 +350,18 @@
       });
       released(entry);
       if (!r) break;
-      if (r.status === 409) { await catchUp(entry, sent, await r.json().catch(() => ({}))); continue; }
-      if (!r.ok) { console.warn('event refused', r.status); continue; }
+      if (r.status === 409) {
+        const stale = await r.json().catch(() => ({}));
+        delivered(payload, !!stale.ran);  // a stale tab's event was not taken; a lost answer's was
+        await catchUp(entry, sent, stale);
+        continue;
+      }
+      if (!r.ok) { delivered(payload, false); console.warn('event refused', r.status); continue; }
       const answer = await r.json();
       seq = answer.seq;
       apply(answer);
+      retargeted(entry, answer);
+      delivered(payload, !answer.refused);
     }
     masked(false);
     busy = false;
@@ -175,7 +387,9 @@
     entry.tries = (entry.tries || 0) + 1;
     if (before !== null && entry.tries < kStaleTries && showing(entry.event, own) === before) {
       entry.source = sourceAt(entry.event, place);
-      if (entry.source) entry.source.classList.add('tm-taken');
+      markTaken(entry.source);
+      // The refresh rebuilt what the tap was made on, as it was: not a gesture's new target.
+      entry.time = performance.now();
       queue.unshift(entry);
       return;
     }
@@ -320,6 +534,7 @@
       form.el.style.zIndex = String(10 + i);
       form.el.hidden = i !== ids.length - 1;
     });
+    topUnderFinger();
   }
 
   // --- controls --------------------------------------------------------------
@@ -364,7 +579,7 @@
           control.composing = event.isComposing;
           if (control.data.upper && !control.composing) upperCaseKeepingCaret(input);
           const value = control.data.upper ? input.value.toUpperCase() : input.value;
-          values.set(key, {form: form.id, control: c.name, value});
+          typed(key, {form: form.id, control: c.name, value}, control.data.password);
           if (control.data.onChange) {
             const old = changeTimers.get(key);
             if (old) clearTimeout(old.id);
@@ -399,7 +614,7 @@
         control.tab.type = 'button';
         control.tab.onclick = () => {
           panel.data.active = c.name;
-          values.set(form.id + '/' + panel.data.name, {form: form.id, control: panel.data.name, value: c.name});
+          typed(form.id + '/' + panel.data.name, {form: form.id, control: panel.data.name, value: c.name});
           showPage(panel);
         };
         panel.bar.append(control.tab);
@@ -433,6 +648,7 @@
   function showPage(panel) {
     for (const sheet of panel.sheets || []) {
       const active = sheet.data.name === panel.data.active;
+      if (sheet.el.hidden && active && sheet.data.visible) cameUnderFinger(sheet.el);
       sheet.el.hidden = !active || !sheet.data.visible;
       sheet.tab.classList.toggle('tm-tab-active', active);
       sheet.tab.classList.toggle('x-tab-active', active);
@@ -442,6 +658,7 @@
   function updateControl(form, control, c) {
     control.data = c;
     const e = control.el;
+    if (e.hidden && c.visible) cameUnderFinger(e);
     e.hidden = !c.visible;
     e.classList.toggle('tm-disabled', !c.enabled);
     e.classList.toggle('tm-client', c.align === 'client');
@@ -465,7 +682,10 @@
         // What the waiter is typing, or typed since the last event, is newer than the answer.
         const key = form.id + '/' + c.name;
         const typing = control.composing || values.has(key) || changeTimers.has(key);
-        if (e.value !== c.caption && !typing) e.value = c.caption;
+        if (e.value !== c.caption && !typing) {
+          e.value = c.caption;
+          searched.delete(key);  // the screen put another text there: not what was searched
+        }
         // The column's width: what the entry shows is what is stored.
         if (c.maxLength > 0) e.maxLength = c.maxLength; else e.removeAttribute('maxlength');
         e.placeholder = c.emptyText;
@@ -605,6 +825,7 @@
   function showBox() {
     boxLayer.textContent = '';
     const box = boxes[0];
+    boxUnderFinger(box);
     boxLayer.hidden = !box;
     if (!box) return;
     const panel = el('div', 'tm-box tm-box-' + box.kind);
