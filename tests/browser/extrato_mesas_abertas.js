@@ -7,14 +7,13 @@ const assert = require('assert');
 const {query} = require('./database');
 const {run} = require('./real_server');
 
-run('statement and open tables', async ({page, database, screen, tap, message, signIn, openTable, startOrder}) => {
+run('statement and open tables', async ({page, database, screen, tap, message, signIn, openTable, startOrder, chooseProduct}) => {
   await signIn('001', '001', '123');
   await openTable('21');
   await startOrder('21');
   await tap('frmMenuPedidos', 'LANCHES');
   const produtos = screen('frmProdutos');
-  await produtos.locator('.tm-row', {hasText: 'X-BURGUER'}).click();
-  await produtos.locator('[data-name="edtProduto"]', {hasText: 'X-BURGUER'}).waitFor();
+  await chooseProduct('X-BURGUER');
   await produtos.locator('[data-name="UnimImage2"]').click();
   await tap('frmProdutos', 'Confirmar');
   await message('Produto gravado com Sucesso!');

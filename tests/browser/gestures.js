@@ -15,7 +15,7 @@ const kDeliberateMs = 500;
 const count = (database, table, mesa) =>
   Number(/COUNT\s+(\d+)/.exec(query(database, `select count(*) from ${table} where mesa = '${mesa}';`))[1]);
 
-run('gestures', async ({page, database, screen, tap, message, keypad, signIn, openTable, startOrder}) => {
+run('gestures', async ({page, database, screen, tap, message, keypad, signIn, openTable, startOrder, chooseProduct}) => {
   const box = page.locator('.tm-box-text');
   const top = page.locator('section.tm-form:not([hidden])');
   const button = (name, caption) => screen(name).getByRole('button', {name: caption, exact: true});
@@ -69,8 +69,7 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
     await startOrder(mesa);
     await tap('frmMenuPedidos', 'LANCHES');
     for (const name of names) {
-      await produtos.locator('.tm-row', {hasText: name}).click();
-      await produtos.locator('[data-name="edtProduto"]', {hasText: name}).waitFor();
+      await chooseProduct(name);
       await tap('frmProdutos', 'Confirmar');
       await message('Produto gravado com Sucesso!');
     }
@@ -161,8 +160,7 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
      setup: async (m) => {
        await startOrder(m);
        await tap('frmMenuPedidos', 'LANCHES');
-       await produtos.locator('.tm-row', {hasText: 'X-SALADA'}).click();
-       await produtos.locator('[data-name="edtProduto"]', {hasText: 'X-SALADA'}).waitFor();
+       await chooseProduct('X-SALADA');
        await tap('frmProdutos', 'Confirmar');
        await box.waitFor();
      },
@@ -199,8 +197,7 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
      setup: async (m) => {
        await startOrder(m);
        await tap('frmMenuPedidos', 'LANCHES');
-       await produtos.locator('.tm-row', {hasText: 'X-SALADA'}).click();
-       await produtos.locator('[data-name="edtProduto"]', {hasText: 'X-SALADA'}).waitFor();
+       await chooseProduct('X-SALADA');
      },
      targets: () => [produtos.locator('[data-name="UnimImage2"]')],
      top: 'frmProdutos',

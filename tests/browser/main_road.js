@@ -6,7 +6,7 @@ const assert = require('assert');
 const {query} = require('./database');
 const {run} = require('./real_server');
 
-run('main road', async ({database, screen, tap, message, signIn, openTable, startOrder}) => {
+run('main road', async ({database, screen, tap, message, signIn, openTable, startOrder, chooseProduct}) => {
   await signIn('001', '001', '123');
   await openTable('21');
   await startOrder('21');
@@ -14,8 +14,7 @@ run('main road', async ({database, screen, tap, message, signIn, openTable, star
   const produtos = screen('frmProdutos');
   const order = async (group, product, pluses) => {
     await tap('frmMenuPedidos', group);
-    await produtos.locator('.tm-row', {hasText: product}).click();
-    await produtos.locator('[data-name="edtProduto"]', {hasText: product}).waitFor();
+    await chooseProduct(product);
     for (let i = 0; i < pluses; ++i) await produtos.locator('[data-name="UnimImage2"]').click();
     await produtos.locator('[data-name="edtQuant"]').waitFor();
     await tap('frmProdutos', 'Confirmar');

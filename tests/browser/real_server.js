@@ -93,6 +93,12 @@ function waiter(page) {
       await keypad('frmSelMesa', number);
       await tap('frmSelMesa', 'Confirmar');
     },
+    // On the products screen: a tap on the product's row, until it is the chosen one.
+    async chooseProduct(name) {
+      const produtos = screen('frmProdutos');
+      await produtos.locator('.tm-row', {hasText: name}).click();
+      await produtos.locator('[data-name="edtProduto"]', {hasText: name}).waitFor();
+    },
     async signIn(code, store, password) {
       await page.locator('[data-name="edtUsuario"]').fill(code);
       await page.locator('[data-name="edtLoja"]').fill(store);

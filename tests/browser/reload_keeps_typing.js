@@ -7,14 +7,13 @@ const assert = require('assert');
 const {query} = require('./database');
 const {run} = require('./real_server');
 
-run('reload keeps typing', async ({page, database, screen, tap, message, signIn, openTable, startOrder}) => {
+run('reload keeps typing', async ({page, database, screen, tap, message, signIn, openTable, startOrder, chooseProduct}) => {
   await signIn('001', '001', '123');
   await openTable('9');
   await startOrder('9');
   await tap('frmMenuPedidos', 'LANCHES');
   const produtos = screen('frmProdutos');
-  await produtos.locator('.tm-row', {hasText: 'X-SALADA'}).click();
-  await produtos.locator('[data-name="edtProduto"]', {hasText: 'X-SALADA'}).waitFor();
+  await chooseProduct('X-SALADA');
   await produtos.getByRole('button', {name: 'Observ.', exact: true}).click();
   const obs = (n) => produtos.locator(`[data-name="edtObs${n}"]`);
   const shown = async (n, text) => {

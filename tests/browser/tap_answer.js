@@ -9,7 +9,7 @@ const {run} = require('./real_server');
 // Wide enough that the mask, shown 500 ms into a wait, is seen on a loaded machine.
 const kLatencyMs = 1500;
 
-run('tap answer', async ({page, screen, tap, message, signIn, box, openTable, startOrder}) => {
+run('tap answer', async ({page, screen, tap, message, signIn, box, openTable, startOrder, chooseProduct}) => {
   // While slow, every event travels as over a poor phone network.
   let events = 0;
   let slow = true;
@@ -39,8 +39,7 @@ run('tap answer', async ({page, screen, tap, message, signIn, box, openTable, st
   await startOrder('9');
   await tap('frmMenuPedidos', 'LANCHES');
   const produtos = screen('frmProdutos');
-  await produtos.locator('.tm-row', {hasText: 'X-SALADA'}).click();
-  await produtos.locator('[data-name="edtProduto"]', {hasText: 'X-SALADA'}).waitFor();
+  await chooseProduct('X-SALADA');
 
   // A double tap on "Confirmar": the second waits for the first, whose answer
   // brings the box; then it is dropped, not sent.
