@@ -71,6 +71,16 @@ ClientResponse HttpClient::Trickle(const std::string& bytes, int pauseMs, std::s
   return r;
 }
 
+void HttpClient::SendPart(const std::string& bytes) {
+  if (fd_ < 0) Connect();
+  ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+bool HttpClient::Answered() const {
+  pollfd p{fd_, POLLIN, 0};
+  return fd_ < 0 || ::poll(&p, 1, 0) != 0;
+}
+
 ClientResponse HttpClient::Read() {
   ClientResponse r;
   auto fill = [&] {
