@@ -1,8 +1,15 @@
 // The only source that includes Boost.Beast and Asio. Each connection is a
 // chain of asynchronous steps on its own strand: wait for a request's first
 // byte (the idle timeout), read the request (the deadline), hand it to a
-// handler thread, write the answer (the deadline again), and around.
+// handler thread, write the answer (the deadline again), and around. A
+// request still arriving after half a second moves its connection for good to
+// the slow lane, an I/O thread of lower priority, and so does every new
+// connection from an address that holds such a slow one: thousands of
+// trickling clients, and their reconnections, do not delay the prompt ones.
 #include "platform/web/http_server.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/asio.hpp>
@@ -20,6 +27,7 @@
 #include <vector>
 
 #include "platform/rtl/open_files.h"
+#include "platform/rtl/thread_priority.h"
 #include "platform/web/compressor.h"
 
 namespace beast = boost::beast;
@@ -35,6 +43,7 @@ using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
 constexpr int kIoThreads = 2;  // they only move bytes: handlers and compression run elsewhere
+constexpr auto kSlowAfter = std::chrono::milliseconds(500);
 constexpr int kHeaderLimit = 16 * 1024;
 
 // An IPv4 client shows as 192.0.2.1, not as its IPv6-mapped form.
@@ -84,6 +93,17 @@ void LogRequest(const std::string& peer, const HttpRequest& request, int status,
 
 void LogRefusal(const std::string& peer, int status, const char* why) {
   std::fprintf(stderr, "%s refused %d %s\n", peer.c_str(), status, why);
+}
+
+void RunLane(net::io_context& lane) {
+  for (;;) {
+    try {
+      lane.run();
+      return;
+    } catch (const std::exception& e) {  // one connection's trouble ends no other
+      std::fprintf(stderr, "http: %s\n", e.what());
+    }
+  }
 }
 
 // Threads for the handlers, started as requests need them, up to the bound;
@@ -156,42 +176,63 @@ class HttpServer::Door {
  private:
   class Connection;
 
+  using Work = net::executor_work_guard<net::io_context::executor_type>;
+
   void Accept();
-  void Admit(tcp::socket socket);
-  void Forget(Connection* connection, const Address& address);
+  void Admit(tcp::socket socket, const tcp::endpoint& remote);
+  // Closes the connection's socket with close(), under the lock that Stop() takes.
+  template <class Close>
+  void Closing(Connection* connection, Close close);
+  // The connection's place goes back to the caps (its answer is the last).
+  void GiveBack(Connection* connection);
+  void CountSlow(Connection* connection);
+  void Forget(Connection* connection);
 
   const WebSettings settings_;
   const Handler handler_;
   std::atomic<bool> stopping_{false};
   net::io_context io_{kIoThreads};
+  net::io_context slowIo_{1};
+  Work work_{io_.get_executor()}, slowWork_{slowIo_.get_executor()};
   tcp::acceptor acceptor_{net::make_strand(io_)};
   net::steady_timer acceptPause_{acceptor_.get_executor()};
+  tcp::endpoint accepted_;  // the client of the accept under way
   int port_ = 0;
   std::vector<std::thread> ioThreads_;
   HandlerPool pool_;
   std::mutex mutex_;
   std::condition_variable gone_;
-  std::map<Connection*, std::weak_ptr<Connection>> connections_;  // guarded by mutex_
-  std::map<Address, int> perAddress_;                             // guarded by mutex_
+  struct Entry {
+    int fd;  // -1 once closed
+    Address address;
+    bool holdsPlace;
+    bool slow;  // on the slow lane
+  };
+  struct Share {  // of one address
+    int connections = 0;
+    int slow = 0;
+  };
+  std::map<Connection*, Entry> connections_;  // guarded by mutex_
+  int places_ = 0;                            // guarded by mutex_
+  std::map<Address, Share> perAddress_;       // guarded by mutex_
 };
 
 // One client connection. Every member but the constants is touched only on
-// the connection's strand; a handler thread reaches it by posting there.
+// the connection's strand, one step at a time; a handler thread reaches it by
+// posting there.
 class HttpServer::Door::Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(Door& door, tcp::socket socket, const Address& address, std::string peer)
-      : door_(door),
-        socket_(std::move(socket)),
-        timer_(socket_.get_executor()),
-        address_(address),
-        peer_(std::move(peer)) {}
-  ~Connection() { door_.Forget(this, address_); }
-
-  void Start() {
-    net::post(socket_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
+  Connection(Door& door, tcp::socket socket, std::string peer)
+      : door_(door), peer_(std::move(peer)) {
+    socket_.emplace(std::move(socket));
+    timer_.emplace(socket_->get_executor());
   }
-  void Close() {
-    net::post(socket_.get_executor(), [self = shared_from_this()] { self->Finish(); });
+  ~Connection() { door_.Forget(this); }
+
+  // slow: on the slow lane from the start.
+  void Start(bool slow) {
+    if (slow && !ToSlowLane()) return;
+    net::post(socket_->get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
   }
 
  private:
@@ -203,8 +244,8 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
     parser_->header_limit(kHeaderLimit);
     if (buffer_.size() > 0) return ReadRequest();  // the next request has begun already
     buffer_.shrink_to_fit();                       // an idle connection keeps no buffer
-    Arm(door_.settings_.keepAliveIdleMs);
-    socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+    Arm(Clock::now() + std::chrono::milliseconds(door_.settings_.keepAliveIdleMs));
+    socket_->async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->Finish();  // idle too long, or stopped
       self->ReadRequest();
     });
@@ -212,15 +253,20 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
 
   // From its first byte, the whole request arrives within the deadline, however slowly it trickles.
   void ReadRequest() {
-    Arm(door_.settings_.requestDeadlineMs);
+    due_ = Clock::now() + std::chrono::milliseconds(door_.settings_.requestDeadlineMs);
+    Arm(slow_ ? due_ : std::min(due_, Clock::now() + kSlowAfter));
+    Read();
+  }
+  void Read() {
     http::async_read(
-        socket_, buffer_, *parser_,
+        *socket_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
   }
 
   void OnRequest(beast::error_code ec) {
     const bool late = ec && timedOut_;
     Disarm();
+    if (late && Clock::now() < due_) return MoveToSlowLane();
     if (late) return Refuse(408, "Pedido lento demais.", "request too slow");
     if (ec == http::error::body_limit)
       return Refuse(413, "Pedido grande demais.", "body too large");
@@ -257,8 +303,8 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
     }
     if (door_.settings_.logRequests)
       LogRequest(peer_, request, response.status, response.body.size(), start);
-    net::post(socket_.get_executor(), [self = shared_from_this(), wire = std::move(wire),
-                                       headOnly = request.method == "HEAD"]() mutable {
+    net::post(socket_->get_executor(), [self = shared_from_this(), wire = std::move(wire),
+                                        headOnly = request.method == "HEAD"]() mutable {
       self->Write(std::move(wire), headOnly);
     });
   }
@@ -266,7 +312,8 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
   // A client that never reads its answer loses the connection at the deadline.
   void Write(std::shared_ptr<Response> wire, bool headOnly) {
     response_ = std::move(wire);
-    Arm(door_.settings_.requestDeadlineMs);
+    if (!response_->keep_alive()) door_.GiveBack(this);  // before the client can try again
+    Arm(Clock::now() + std::chrono::milliseconds(door_.settings_.requestDeadlineMs));
     auto written = [self = shared_from_this()](beast::error_code ec, std::size_t) {
       self->Disarm();
       self->serializer_.reset();
@@ -277,9 +324,9 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
     };
     if (headOnly) {  // HEAD: the length of the body, not the body
       serializer_.emplace(*response_);
-      http::async_write_header(socket_, *serializer_, std::move(written));
+      http::async_write_header(*socket_, *serializer_, std::move(written));
     } else {
-      http::async_write(socket_, *response_, std::move(written));
+      http::async_write(*socket_, *response_, std::move(written));
     }
   }
 
@@ -288,34 +335,61 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
     Write(WireResponse(HttpResponse::Text(status, text), "", false), false);
   }
 
-  void Finish() {
-    Disarm();
-    beast::error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_send, ignored);
-    socket_.close(ignored);
+  // The same socket, parser and deadline go on under the slow lane's thread.
+  void MoveToSlowLane() {
+    if (!ToSlowLane()) return;
+    net::post(socket_->get_executor(), [self = shared_from_this()] {
+      self->Arm(self->due_);
+      self->Read();
+    });
+  }
+  // False when the connection is closed instead. No operation of its may be under way.
+  bool ToSlowLane() {
+    slow_ = true;
+    door_.CountSlow(this);
+    beast::error_code ec;
+    const int fd = socket_->release(ec);
+    if (ec) {
+      Finish();
+      return false;
+    }
+    const auto lane = net::make_strand(door_.slowIo_);
+    socket_.emplace(lane);
+    timer_.emplace(lane);
+    socket_->assign(tcp::v6(), fd, ec);
+    if (ec) door_.Closing(this, [fd] { ::close(fd); });
+    return !ec;
   }
 
-  // Cuts whatever the connection waits for once ms have passed.
-  void Arm(int ms) {
+  void Finish() {
+    Disarm();
+    door_.Closing(this, [this] {
+      beast::error_code ignored;
+      socket_->shutdown(tcp::socket::shutdown_send, ignored);
+      socket_->close(ignored);
+    });
+  }
+
+  // Cuts whatever the connection waits for at that time.
+  void Arm(Clock::time_point until) {
     timedOut_ = false;
     const unsigned phase = ++phase_;
-    timer_.expires_after(std::chrono::milliseconds(ms));
-    timer_.async_wait([self = shared_from_this(), phase](beast::error_code ec) {
+    timer_->expires_at(until);
+    timer_->async_wait([self = shared_from_this(), phase](beast::error_code ec) {
       if (ec || phase != self->phase_) return;
       self->timedOut_ = true;
       beast::error_code ignored;
-      self->socket_.cancel(ignored);
+      self->socket_->cancel(ignored);
     });
   }
   void Disarm() {
     ++phase_;
-    timer_.cancel();
+    timer_->cancel();
   }
 
   Door& door_;
-  tcp::socket socket_;
-  net::steady_timer timer_;
-  const Address address_;
+  std::optional<tcp::socket> socket_;  // the optionals change lanes
+  std::optional<net::steady_timer> timer_;
   const std::string peer_;  // the client's address as text
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -323,6 +397,8 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
   std::optional<http::response_serializer<http::string_body>> serializer_;
   unsigned phase_ = 0;  // a timer armed for an earlier step does nothing
   bool timedOut_ = false;
+  bool slow_ = false;      // on the slow lane
+  Clock::time_point due_;  // the request under way has arrived whole by then
 };
 
 HttpServer::Door::Door(const WebSettings& settings, Handler handler)
@@ -343,17 +419,11 @@ HttpServer::Door::Door(const WebSettings& settings, Handler handler)
   if (ec) throw std::runtime_error("cannot listen on port " + std::to_string(settings.port));
   port_ = acceptor_.local_endpoint().port();
   Accept();
-  for (int i = 0; i < kIoThreads; ++i)
-    ioThreads_.emplace_back([this] {
-      for (;;) {
-        try {
-          io_.run();
-          return;
-        } catch (const std::exception& e) {  // one connection's trouble ends no other
-          std::fprintf(stderr, "http: %s\n", e.what());
-        }
-      }
-    });
+  for (int i = 0; i < kIoThreads; ++i) ioThreads_.emplace_back([this] { RunLane(io_); });
+  ioThreads_.emplace_back([this] {
+    LowerThisThreadsPriority();
+    RunLane(slowIo_);
+  });
 }
 
 void HttpServer::Door::Stop() {
@@ -363,62 +433,66 @@ void HttpServer::Door::Stop() {
     acceptor_.close(ignored);
     acceptPause_.cancel();
   });
-  std::vector<std::shared_ptr<Connection>> open;
   {
-    std::lock_guard lock(mutex_);
-    for (const auto& [raw, connection] : connections_)
-      if (auto c = connection.lock()) open.push_back(std::move(c));
-  }
-  for (const auto& c : open) c->Close();
-  open.clear();  // outside the lock: the last holder's release forgets the connection
-  {
+    // Whatever each connection waits for ends: its next step closes it.
     std::unique_lock lock(mutex_);
+    for (const auto& [connection, entry] : connections_)
+      if (entry.fd >= 0) ::shutdown(entry.fd, SHUT_RDWR);
     gone_.wait(lock, [this] { return connections_.empty(); });
   }
+  work_.reset();
+  slowWork_.reset();
+  slowIo_.stop();
   io_.stop();
   for (std::thread& t : ioThreads_) t.join();
   pool_.Stop();
 }
 
 void HttpServer::Door::Accept() {
-  acceptor_.async_accept(net::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
-    if (stopping_) return;
-    if (ec == net::error::no_descriptors ||
-        ec == boost::system::errc::too_many_files_open_in_system) {
-      acceptPause_.expires_after(std::chrono::milliseconds(10));  // let closing ones give theirs
-      acceptPause_.async_wait([this](beast::error_code waited) {
-        if (!waited) Accept();
-      });
-      return;
-    }
-    if (!ec) Admit(std::move(socket));
-    Accept();
-  });
+  acceptor_.async_accept(net::make_strand(io_), accepted_,
+                         [this](beast::error_code ec, tcp::socket socket) {
+                           if (stopping_) return;
+                           if (ec == net::error::no_descriptors ||
+                               ec == boost::system::errc::too_many_files_open_in_system) {
+                             acceptPause_.expires_after(
+                                 std::chrono::milliseconds(10));  // let closing ones give theirs
+                             acceptPause_.async_wait([this](beast::error_code waited) {
+                               if (!waited) Accept();
+                             });
+                             return;
+                           }
+                           if (!ec) Admit(std::move(socket), accepted_);
+                           Accept();
+                         });
 }
 
-void HttpServer::Door::Admit(tcp::socket socket) {
+void HttpServer::Door::Admit(tcp::socket socket, const tcp::endpoint& remote) {
   beast::error_code ec;
-  const tcp::endpoint remote = socket.remote_endpoint(ec);
-  if (ec) return;  // gone already
   socket.set_option(tcp::no_delay(true), ec);
   const Address address = remote.address().to_v6().to_bytes();
   std::string peer = AddressText(remote.address().to_v6());
+  const int fd = socket.native_handle();
   std::shared_ptr<Connection> connection;
   const char* refusal = nullptr;
+  bool slow = false;
   {
     std::lock_guard lock(mutex_);
     const auto held = perAddress_.find(address);
-    if (stopping_ || static_cast<int>(connections_.size()) >= settings_.maxConnections)
+    if (stopping_ || places_ >= settings_.maxConnections)
       refusal = "connections full";
-    else if (held != perAddress_.end() && held->second >= settings_.maxConnectionsPerAddress)
+    else if (held != perAddress_.end() &&
+             held->second.connections >= settings_.maxConnectionsPerAddress)
       refusal = "address holds its share of connections";
     else {
-      ++perAddress_[address];
-      connection = std::make_shared<Connection>(*this, std::move(socket), address, peer);
-      connections_.emplace(connection.get(), connection);
+      Share& share = perAddress_[address];
+      ++share.connections;
+      slow = share.slow > 0;
+      ++places_;
+      connection = std::make_shared<Connection>(*this, std::move(socket), peer);
+      connections_.emplace(connection.get(), Entry{fd, address, true, false});
     }
   }
-  if (connection) return connection->Start();
+  if (connection) return connection->Start(slow);
   if (settings_.logRequests) LogRefusal(peer, 503, refusal);
   // The browser shows this text and loads the page again by itself.
   static constexpr char busy[] =
@@ -431,11 +505,39 @@ void HttpServer::Door::Admit(tcp::socket socket) {
   socket.close(ec);
 }
 
-void HttpServer::Door::Forget(Connection* connection, const Address& address) {
+template <class Close>
+void HttpServer::Door::Closing(Connection* connection, Close close) {
+  std::lock_guard lock(mutex_);  // Stop() never shuts a number that a new socket took
+  close();
+  const auto open = connections_.find(connection);
+  if (open != connections_.end()) open->second.fd = -1;
+}
+
+void HttpServer::Door::GiveBack(Connection* connection) {
+  std::lock_guard lock(mutex_);
+  const auto open = connections_.find(connection);
+  if (open == connections_.end() || !open->second.holdsPlace) return;
+  open->second.holdsPlace = false;
+  --places_;
+  const auto held = perAddress_.find(open->second.address);
+  if (held == perAddress_.end()) return;
+  if (open->second.slow) --held->second.slow;
+  if (--held->second.connections <= 0) perAddress_.erase(held);
+}
+
+void HttpServer::Door::CountSlow(Connection* connection) {
+  std::lock_guard lock(mutex_);
+  const auto open = connections_.find(connection);
+  if (open == connections_.end() || !open->second.holdsPlace || open->second.slow) return;
+  open->second.slow = true;
+  const auto held = perAddress_.find(open->second.address);
+  if (held != perAddress_.end()) ++held->second.slow;
+}
+
+void HttpServer::Door::Forget(Connection* connection) {
+  GiveBack(connection);
   std::lock_guard lock(mutex_);
   connections_.erase(connection);
-  const auto held = perAddress_.find(address);
-  if (held != perAddress_.end() && --held->second <= 0) perAddress_.erase(held);
   if (connections_.empty()) gone_.notify_all();
 }
 

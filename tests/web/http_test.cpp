@@ -289,6 +289,28 @@ TEST(HttpConnections, ABodyTrickledAfterItsHeadersIsCutAtTheDeadline) {
   EXPECT_LT(sent, body.size());
 }
 
+TEST(HttpConnections, ARequestThatTakesItsTimeIsServedWithinTheDeadlineAndCutAfterIt) {
+  WebSettings settings = TestSettings();
+  settings.requestDeadlineMs = 1500;  // beyond the half second after which a request is slow
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  HttpClient pausing(server.Port());
+  pausing.SendPart("GET / HTTP/1.1\r\nHo");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_EQ(pausing.Raw("st: localhost\r\n\r\n").status, 302);
+  EXPECT_EQ(pausing.Get("/").status, 302);  // kept alive after its slow request
+  pausing.SendPart("POST /m/event HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\n\r\n{");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_EQ(pausing.Raw("}").status, 410);  // whole, though no session of its own
+  HttpClient slow(server.Port());
+  std::size_t sent = 0;
+  const std::string request =
+      "GET / HTTP/1.1\r\nHost: localhost\r\nX-Pad: " + std::string(2000, 'a') +
+      "\r\n\r\n";  // 40 s at this pace
+  EXPECT_EQ(slow.Trickle(request, 20, sent).status, 408);
+  EXPECT_LT(sent, request.size());
+}
+
 TEST(HttpConnections, EveryRequestAndRefusalIsLoggedWithItsAddressAndNoSecret) {
   WebSettings settings = TestSettings();
   settings.logRequests = true;
