@@ -8,6 +8,7 @@
 // trickling clients, and their reconnections, do not delay the prompt ones.
 #include "platform/web/http_server.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -179,7 +181,7 @@ class HttpServer::Door {
   using Work = net::executor_work_guard<net::io_context::executor_type>;
 
   void Accept();
-  void Admit(tcp::socket socket, const tcp::endpoint& remote);
+  void Admit(int fd, const sockaddr_in6& peer);
   // Closes the connection's socket with close(), under the lock that Stop() takes.
   template <class Close>
   void Closing(Connection* connection, Close close);
@@ -196,7 +198,6 @@ class HttpServer::Door {
   Work work_{io_.get_executor()}, slowWork_{slowIo_.get_executor()};
   tcp::acceptor acceptor_{net::make_strand(io_)};
   net::steady_timer acceptPause_{acceptor_.get_executor()};
-  tcp::endpoint accepted_;  // the client of the accept under way
   int port_ = 0;
   std::vector<std::thread> ioThreads_;
   HandlerPool pool_;
@@ -222,20 +223,27 @@ class HttpServer::Door {
 // posting there.
 class HttpServer::Door::Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(Door& door, tcp::socket socket, std::string peer)
-      : door_(door), peer_(std::move(peer)) {
-    socket_.emplace(std::move(socket));
-    timer_.emplace(socket_->get_executor());
+  // fd: an accepted socket; lane: a strand of the prompt or the slow lane.
+  Connection(Door& door, int fd, std::string peer, const net::any_io_executor& lane, bool slow)
+      : door_(door), peer_(std::move(peer)), slow_(slow), accepted_(fd) {
+    socket_.emplace(lane);
+    timer_.emplace(lane);
   }
   ~Connection() { door_.Forget(this); }
 
-  // slow: on the slow lane from the start.
-  void Start(bool slow) {
-    if (slow && !ToSlowLane()) return;
-    net::post(socket_->get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
+  void Start() {
+    net::post(socket_->get_executor(), [self = shared_from_this()] { self->Open(); });
   }
 
  private:
+  void Open() {
+    beast::error_code ec;
+    socket_->assign(tcp::v6(), accepted_, ec);
+    if (ec) return door_.Closing(this, [fd = accepted_] { ::close(fd); });
+    socket_->set_option(tcp::no_delay(true), ec);
+    WaitForRequest();
+  }
+
   // Between requests: the idle timeout of a kept-alive connection.
   void WaitForRequest() {
     if (door_.stopping_) return Finish();
@@ -337,28 +345,20 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
 
   // The same socket, parser and deadline go on under the slow lane's thread.
   void MoveToSlowLane() {
-    if (!ToSlowLane()) return;
-    net::post(socket_->get_executor(), [self = shared_from_this()] {
-      self->Arm(self->due_);
-      self->Read();
-    });
-  }
-  // False when the connection is closed instead. No operation of its may be under way.
-  bool ToSlowLane() {
     slow_ = true;
     door_.CountSlow(this);
     beast::error_code ec;
     const int fd = socket_->release(ec);
-    if (ec) {
-      Finish();
-      return false;
-    }
+    if (ec) return Finish();
     const auto lane = net::make_strand(door_.slowIo_);
     socket_.emplace(lane);
     timer_.emplace(lane);
     socket_->assign(tcp::v6(), fd, ec);
-    if (ec) door_.Closing(this, [fd] { ::close(fd); });
-    return !ec;
+    if (ec) return door_.Closing(this, [fd] { ::close(fd); });
+    net::post(lane, [self = shared_from_this()] {
+      self->Arm(self->due_);
+      self->Read();
+    });
   }
 
   void Finish() {
@@ -397,7 +397,8 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
   std::optional<http::response_serializer<http::string_body>> serializer_;
   unsigned phase_ = 0;  // a timer armed for an earlier step does nothing
   bool timedOut_ = false;
-  bool slow_ = false;      // on the slow lane
+  bool slow_;              // on the slow lane
+  const int accepted_;     // the socket until Open() takes it
   Clock::time_point due_;  // the request under way has arrived whole by then
 };
 
@@ -418,6 +419,7 @@ HttpServer::Door::Door(const WebSettings& settings, Handler handler)
   if (!ec) acceptor_.listen(4096, ec);
   if (ec) throw std::runtime_error("cannot listen on port " + std::to_string(settings.port));
   port_ = acceptor_.local_endpoint().port();
+  acceptor_.native_non_blocking(true, ec);  // its accepts never wait
   Accept();
   for (int i = 0; i < kIoThreads; ++i) ioThreads_.emplace_back([this] { RunLane(io_); });
   ioThreads_.emplace_back([this] {
@@ -449,32 +451,36 @@ void HttpServer::Door::Stop() {
 }
 
 void HttpServer::Door::Accept() {
-  acceptor_.async_accept(net::make_strand(io_), accepted_,
-                         [this](beast::error_code ec, tcp::socket socket) {
-                           if (stopping_) return;
-                           if (ec == net::error::no_descriptors ||
-                               ec == boost::system::errc::too_many_files_open_in_system) {
-                             acceptPause_.expires_after(
-                                 std::chrono::milliseconds(10));  // let closing ones give theirs
-                             acceptPause_.async_wait([this](beast::error_code waited) {
-                               if (!waited) Accept();
-                             });
-                             return;
-                           }
-                           if (!ec) Admit(std::move(socket), accepted_);
-                           Accept();
-                         });
+  acceptor_.async_wait(tcp::acceptor::wait_read, [this](beast::error_code ec) {
+    if (stopping_ || ec) return;
+    // Every connection that waits, at one wake: an accept costs the prompt lane no more.
+    for (;;) {
+      sockaddr_in6 peer{};
+      socklen_t length = sizeof peer;
+      const int fd = ::accept4(acceptor_.native_handle(), reinterpret_cast<sockaddr*>(&peer),
+                               &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd >= 0) {
+        Admit(fd, peer);
+      } else if (errno == EMFILE || errno == ENFILE) {
+        acceptPause_.expires_after(std::chrono::milliseconds(10));  // let closing ones give theirs
+        acceptPause_.async_wait([this](beast::error_code waited) {
+          if (!waited) Accept();
+        });
+        return;
+      } else if (errno != EINTR && errno != ECONNABORTED) {
+        break;  // none left
+      }
+    }
+    Accept();
+  });
 }
 
-void HttpServer::Door::Admit(tcp::socket socket, const tcp::endpoint& remote) {
-  beast::error_code ec;
-  socket.set_option(tcp::no_delay(true), ec);
-  const Address address = remote.address().to_v6().to_bytes();
-  std::string peer = AddressText(remote.address().to_v6());
-  const int fd = socket.native_handle();
+void HttpServer::Door::Admit(int fd, const sockaddr_in6& peer) {
+  Address address;
+  std::copy_n(peer.sin6_addr.s6_addr, address.size(), address.begin());
+  std::string text = AddressText(net::ip::address_v6(address));
   std::shared_ptr<Connection> connection;
   const char* refusal = nullptr;
-  bool slow = false;
   {
     std::lock_guard lock(mutex_);
     const auto held = perAddress_.find(address);
@@ -486,23 +492,24 @@ void HttpServer::Door::Admit(tcp::socket socket, const tcp::endpoint& remote) {
     else {
       Share& share = perAddress_[address];
       ++share.connections;
-      slow = share.slow > 0;
       ++places_;
-      connection = std::make_shared<Connection>(*this, std::move(socket), peer);
-      connections_.emplace(connection.get(), Entry{fd, address, true, false});
+      const bool slow = share.slow > 0;
+      if (slow) ++share.slow;
+      connection = std::make_shared<Connection>(*this, fd, text,
+                                                net::make_strand(slow ? slowIo_ : io_), slow);
+      connections_.emplace(connection.get(), Entry{fd, address, true, slow});
     }
   }
-  if (connection) return connection->Start(slow);
-  if (settings_.logRequests) LogRefusal(peer, 503, refusal);
+  if (connection) return connection->Start();
+  if (settings_.logRequests) LogRefusal(text, 503, refusal);
   // The browser shows this text and loads the page again by itself.
   static constexpr char busy[] =
       "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
       "Content-Length: 47\r\nRetry-After: 5\r\nRefresh: 5\r\n"
       "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n"
       "Servidor ocupado. Tente novamente em instantes.";
-  socket.non_blocking(true, ec);  // a fresh socket's send buffer takes it whole
-  socket.send(net::buffer(busy, sizeof busy - 1), 0, ec);
-  socket.close(ec);
+  ::send(fd, busy, sizeof busy - 1, MSG_NOSIGNAL);  // a fresh socket's send buffer takes it whole
+  ::close(fd);
 }
 
 template <class Close>
