@@ -20,7 +20,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -31,6 +30,7 @@
 #include "platform/rtl/open_files.h"
 #include "platform/rtl/thread_priority.h"
 #include "platform/web/compressor.h"
+#include "platform/web/handler_pool.h"
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -107,64 +107,6 @@ void RunLane(net::io_context& lane) {
     }
   }
 }
-
-// Threads for the handlers, started as requests need them, up to the bound;
-// beyond it a request waits for a thread to come free.
-class HandlerPool {
- public:
-  explicit HandlerPool(int bound) : bound_(std::max(1, bound)) {}
-  ~HandlerPool() { Stop(); }
-
-  void Run(std::function<void()> job) {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-    if (jobs_.size() > idle_ && static_cast<int>(threads_.size()) < bound_) {
-      try {
-        threads_.emplace_back([this] { Work(); });
-        return;
-      } catch (const std::system_error&) {       // no thread to be had
-        if (threads_.empty()) jobs_.pop_back();  // nobody would ever run it: drop its connection
-      }
-    }
-    ready_.notify_one();
-  }
-
-  // Ends the threads once they have run every job given.
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    ready_.notify_all();
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
-  }
-
- private:
-  void Work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      ++idle_;
-      ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      --idle_;
-      if (jobs_.empty()) return;
-      std::function<void()> job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      job();
-      job = nullptr;  // what it holds goes before the lock is taken again
-      lock.lock();
-    }
-  }
-
-  const int bound_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;  // guarded by mutex_
-  std::size_t idle_ = 0;                    // guarded by mutex_
-  bool stopping_ = false;                   // guarded by mutex_
-  std::vector<std::thread> threads_;
-};
 
 }  // namespace
 

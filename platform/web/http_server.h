@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP/1.1 server. Two I/O threads accept connections and read their
-// requests asynchronously, so a connection waiting for a request's bytes holds
-// no thread; each complete request goes to a pool of handler threads, where
+// requests asynchronously (a third, of lower priority, serves clients that
+// send slowly), so a connection waiting for a request's bytes holds no
+// thread; each complete request goes to a pool of handler threads, where
 // the handler may block (a session's create handler waits) without delaying
 // any other connection, and its answer is compressed there. The server owns
 // the socket work (limits, timeouts, compression, the request log). A request
