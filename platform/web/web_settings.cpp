@@ -26,6 +26,7 @@ void WebSettings::OverrideFromEnvironment() {
   maxBodyBytes = Number("TRAMONDA_MAX_BODY_BYTES", static_cast<long>(maxBodyBytes));
   keepAliveIdleMs = Number("TRAMONDA_KEEPALIVE_IDLE_MS", keepAliveIdleMs);
   requestDeadlineMs = Number("TRAMONDA_REQUEST_DEADLINE_MS", requestDeadlineMs);
+  handlerThreads = Number("TRAMONDA_HANDLER_THREADS", handlerThreads);
   logRequests = Number("TRAMONDA_LOG_REQUESTS", logRequests ? 1 : 0) != 0;
   failedSignIns.OverrideFromEnvironment();
   const std::string folder = GetEnvironmentVariable("TRAMONDA_RESOURCES", "");

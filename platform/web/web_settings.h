@@ -27,11 +27,14 @@ struct WebSettings {
   // address may hold; beyond it its own longest idle gives way. 0: no cap.
   int maxSignInSessionsPerAddress = 32;
   int maxSessionsCreating = 100;  // sessions in their create handler at once
-  int maxConnections = 1024;
+  int maxConnections = 10000;
   int maxConnectionsPerAddress = 128;  // one client address holds no more of them
   std::size_t maxBodyBytes = 64 * 1024;
   int keepAliveIdleMs = 30000;    // a kept-alive connection idle longer is closed
   int requestDeadlineMs = 10000;  // a request's headers and body arrive within this
+  // Requests handled at once; handlers may block (each session being created
+  // waits), so this stays well above maxSessionsCreating.
+  int handlerThreads = 256;
   // How long an id given up at sign-in still gets the answer of that very event.
   int renewedIdReplayMs = 60000;
   bool logRequests = true;
@@ -42,8 +45,9 @@ struct WebSettings {
   // TRAMONDA_MAX_SIGN_IN_SESSIONS_PER_ADDRESS,
   // TRAMONDA_MAX_SESSIONS_CREATING, TRAMONDA_MAX_CONNECTIONS,
   // TRAMONDA_MAX_CONNECTIONS_PER_ADDRESS, TRAMONDA_MAX_BODY_BYTES,
-  // TRAMONDA_KEEPALIVE_IDLE_MS, TRAMONDA_REQUEST_DEADLINE_MS, TRAMONDA_RESOURCES,
-  // TRAMONDA_LOG_REQUESTS (0 silences the request log), and those of failedSignIns.
+  // TRAMONDA_KEEPALIVE_IDLE_MS, TRAMONDA_REQUEST_DEADLINE_MS, TRAMONDA_HANDLER_THREADS,
+  // TRAMONDA_RESOURCES, TRAMONDA_LOG_REQUESTS (0 silences the request log), and
+  // those of failedSignIns.
   void OverrideFromEnvironment();
 };
 

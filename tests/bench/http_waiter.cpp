@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/web/web_application.h"
@@ -14,7 +15,8 @@ void BenchFailure(const std::string& why) {
   std::exit(1);
 }
 
-HttpWaiter::HttpWaiter(int port) : client_(port) {
+HttpWaiter::HttpWaiter(int port, bool newConnectionEachEvent)
+    : client_(port), newConnectionEachEvent_(newConnectionEachEvent) {
   ClientResponse page;
   while ((page = client_.Get("/m")).status == 503) {
     ++busyPages_;
@@ -62,9 +64,12 @@ std::vector<std::string> HttpWaiter::Messages() {
 }
 
 std::vector<std::pair<std::string, std::string>> HttpWaiter::Headers() const {
-  return {{"Cookie", std::string(kSessionCookie) + "=" + cookie_},
-          {kSessionHeader, sid_},
-          {"Content-Type", "application/json"}};
+  std::vector<std::pair<std::string, std::string>> headers = {
+      {"Cookie", std::string(kSessionCookie) + "=" + cookie_},
+      {kSessionHeader, sid_},
+      {"Content-Type", "application/json"}};
+  if (newConnectionEachEvent_) headers.emplace_back("Connection", "close");
+  return headers;
 }
 
 void HttpWaiter::Cookie(const ClientResponse& r) {
@@ -103,7 +108,9 @@ void HttpWaiter::Send(const std::string& control, const char* event, json args) 
 void HttpWaiter::Post(const json& event) {
   const bool signIn = Top() == "UnimLoginForm1";
   const auto start = std::chrono::steady_clock::now();
-  const ClientResponse r = client_.Send("POST", "/m/event", Headers(), event.dump());
+  const ClientResponse r = newConnectionEachEvent_
+                               ? SendAgainUntilAnswered(event.dump())
+                               : client_.Send("POST", "/m/event", Headers(), event.dump());
   if (!signIn)
     eventMs_.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -122,6 +129,20 @@ void HttpWaiter::Post(const json& event) {
   }
   if (answer.contains("stack")) stack_ = answer["stack"].get<std::vector<int>>();
   for (const json& box : answer.value("boxes", json::array())) boxes_.push_back(box);
+}
+
+ClientResponse HttpWaiter::SendAgainUntilAnswered(const std::string& body) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    ClientResponse r;
+    try {
+      r = client_.Send("POST", "/m/event", Headers(), body);
+    } catch (const std::runtime_error&) {  // not even connected
+    }
+    if (r.status == 200) return r;
+    if (attempt == 0) ++failedEvents_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the same number again
+  }
+  BenchFailure("an event got no answer in 20 tries");
 }
 
 void HttpWaiter::ExpectMessage(const std::string& text) {

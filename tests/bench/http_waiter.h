@@ -13,7 +13,11 @@
 
 class HttpWaiter {
  public:
-  explicit HttpWaiter(int port);
+  // newConnectionEachEvent: each event goes on a connection of its own, and
+  // one that gets no answer (refused, reset) is counted and sent again, as the
+  // page does; otherwise one kept-alive connection, and no answer stops the
+  // benchmark.
+  explicit HttpWaiter(int port, bool newConnectionEachEvent = false);
 
   void Type(const std::string& control, const std::string& text);
   void Tap(const std::string& caption);
@@ -37,6 +41,8 @@ class HttpWaiter {
   // Milliseconds of each event but those sent from the sign-in screen.
   const std::vector<double>& EventMs() const { return eventMs_; }
   int BusyPages() const { return busyPages_; }
+  // Events whose first sending got no answer (newConnectionEachEvent only).
+  int FailedEvents() const { return failedEvents_; }
 
  private:
   std::vector<std::pair<std::string, std::string>> Headers() const;
@@ -46,7 +52,10 @@ class HttpWaiter {
   void Send(const std::string& control, const char* event, nlohmann::json args);
   void Post(const nlohmann::json& event);
 
+  ClientResponse SendAgainUntilAnswered(const std::string& body);
+
   HttpClient client_;
+  const bool newConnectionEachEvent_;
   std::string cookie_, sid_;
   int seq_ = 0;
   std::map<int, std::string> names_;
@@ -56,6 +65,7 @@ class HttpWaiter {
   nlohmann::json values_ = nlohmann::json::array();
   std::vector<double> eventMs_;
   int busyPages_ = 0;
+  int failedEvents_ = 0;
 };
 
 // Stops the benchmark with a message (exit code 1).

@@ -21,14 +21,16 @@ void HttpClient::Connect() {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   ::inet_pton(AF_INET, from_.c_str(), &local.sin_addr);
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) < 0)
-    throw std::runtime_error("cannot connect from " + from_);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port_));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0)
-    throw std::runtime_error("cannot connect to the test server");
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) < 0 ||
+      ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
+    ::close(fd_);
+    fd_ = -1;  // the next request tries again
+    throw std::runtime_error("cannot connect from " + from_ + " to the test server");
+  }
   pending_.clear();
 }
 
@@ -69,6 +71,16 @@ ClientResponse HttpClient::Trickle(const std::string& bytes, int pauseMs, std::s
   ::close(fd_);
   fd_ = -1;
   return r;
+}
+
+void HttpClient::SendPart(const std::string& bytes) {
+  if (fd_ < 0) Connect();
+  ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+bool HttpClient::Answered() const {
+  pollfd p{fd_, POLLIN, 0};
+  return fd_ < 0 || ::poll(&p, 1, 0) != 0;
 }
 
 ClientResponse HttpClient::Read() {

@@ -37,6 +37,10 @@ class HttpClient {
   // would, until the server answers or closes; then reads that answer.
   // sent: how many bytes went out before.
   ClientResponse Trickle(const std::string& bytes, int pauseMs, std::size_t& sent);
+  // Sends the start of a request and reads nothing (a client that is slow to send the rest).
+  void SendPart(const std::string& bytes);
+  // The server has answered or closed the connection that SendPart began.
+  bool Answered() const;
 
  private:
   void Connect();

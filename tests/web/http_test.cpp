@@ -4,11 +4,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <thread>
+#include <vector>
 
+#include "platform/rtl/open_files.h"
 #include "platform/web/compressor.h"
-#include "platform/web/static_files.h"
 #include "platform/web/http_server.h"
+#include "platform/web/static_files.h"
 #include "platform/web/web_application.h"
 #include "tests/web/http_client.h"
 #include "tests/web/test_screens.h"
@@ -236,6 +240,124 @@ TEST(HttpConnections, AnIdleKeptAliveConnectionIsClosed) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   HttpClient next(server.Port());  // the idle one has given its place back
   EXPECT_EQ(next.Get("/").status, 302);
+}
+
+// The threads of this process, as the kernel counts them.
+int ThreadsOfThisProcess() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+  return 0;
+}
+
+TEST(HttpConnections, TricklingConnectionsFromManyAddressesHoldNoThreadAndLeaveRoom) {
+  RaiseOpenFilesLimit();  // two ends of each connection live in this process
+  WebSettings settings = TestSettings();
+  settings.requestDeadlineMs = 120000;  // none is cut while the test runs
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  constexpr int kAddresses = 10;  // each with its whole share: 1,280 connections
+  std::vector<std::unique_ptr<HttpClient>> slow;
+  for (int a = 1; a <= kAddresses; ++a)
+    for (int n = 0; n < settings.maxConnectionsPerAddress; ++n) {
+      slow.push_back(std::make_unique<HttpClient>(server.Port(), "127.0.1." + std::to_string(a)));
+      slow.back()->SendPart("GET / HTTP/1.1\r\nHost: loc");
+    }
+  HttpClient waiter(server.Port());
+  EXPECT_EQ(waiter.Get("/").status, 302);
+  EXPECT_EQ(waiter.Get("/").status, 302);
+  EXPECT_LT(ThreadsOfThisProcess(), 64);
+  HttpClient oneMore(server.Port(), "127.0.1.1");
+  EXPECT_EQ(oneMore.Get("/").status, 503);  // its address holds its share already
+  int answered = 0;
+  for (const auto& client : slow) answered += client->Answered();
+  EXPECT_EQ(answered, 0);  // each is still waiting for the rest of its request
+}
+
+TEST(HttpConnections, ABodyTrickledAfterItsHeadersIsCutAtTheDeadline) {
+  WebSettings settings = TestSettings();
+  settings.requestDeadlineMs = 300;
+  settings.keepAliveIdleMs = 5000;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  const std::string body(2000, '{');  // 40 s at this pace
+  HttpClient slow(server.Port());
+  slow.SendPart("POST /m/event HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2000\r\n\r\n");
+  std::size_t sent = 0;
+  EXPECT_EQ(slow.Trickle(body, 20, sent).status, 408);
+  EXPECT_LT(sent, body.size());
+}
+
+TEST(HttpConnections, ARequestThatTakesItsTimeIsServedWithinTheDeadlineAndCutAfterIt) {
+  WebSettings settings = TestSettings();
+  settings.requestDeadlineMs = 1500;  // beyond the half second after which a request is slow
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  HttpClient pausing(server.Port());
+  pausing.SendPart("GET / HTTP/1.1\r\nHo");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_EQ(pausing.Raw("st: localhost\r\n\r\n").status, 302);
+  EXPECT_EQ(pausing.Get("/").status, 302);  // kept alive after its slow request
+  pausing.SendPart("POST /m/event HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\n\r\n{");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_EQ(pausing.Raw("}").status, 410);  // whole, though no session of its own
+  HttpClient slow(server.Port());
+  std::size_t sent = 0;
+  const std::string request =
+      "GET / HTTP/1.1\r\nHost: localhost\r\nX-Pad: " + std::string(2000, 'a') +
+      "\r\n\r\n";  // 40 s at this pace
+  EXPECT_EQ(slow.Trickle(request, 20, sent).status, 408);
+  EXPECT_LT(sent, request.size());
+}
+
+TEST(HttpConnections, EveryRequestAndRefusalIsLoggedWithItsAddressAndNoSecret) {
+  WebSettings settings = TestSettings();
+  settings.logRequests = true;
+  settings.requestDeadlineMs = 300;
+  settings.maxConnectionsPerAddress = 1;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  testing::internal::CaptureStderr();
+  HttpClient page(server.Port(), "127.0.0.3");
+  const ClientResponse loaded = page.Get("/m?senha=segredo");
+  const std::string cookie =
+      loaded.Header("set-cookie").substr(0, loaded.Header("set-cookie").find(';'));
+  const std::string id = cookie.substr(cookie.find('=') + 1);
+  page.Send("POST", "/m/event", {{"Cookie", cookie}, {kSessionHeader, id}},
+            R"({"seq":1,"values":[{"form":1,"control":"x","value":"segredo"}]})");
+  HttpClient second(server.Port(), "127.0.0.3");
+  EXPECT_EQ(second.Get("/").status, 503);
+  HttpClient junk(server.Port(), "127.0.0.4");
+  EXPECT_EQ(junk.Raw("NOT HTTP AT ALL\r\n\r\n").status, 400);
+  HttpClient slow(server.Port(), "127.0.0.5");
+  std::size_t sent = 0;
+  EXPECT_EQ(slow.Trickle("GET / HTTP/1.1\r\nHost: localhost\r\n" + std::string(2000, 'a'), 20, sent)
+                .status,
+            408);
+  HttpClient big(server.Port(), "127.0.0.6");
+  EXPECT_EQ(big.Send("POST", "/m/event", {}, std::string(settings.maxBodyBytes + 1, 'x')).status,
+            413);
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  struct Case {
+    const char* address;
+    const char* status;
+  } cases[] = {{"127.0.0.3", " 200 "},
+               {"127.0.0.3", " 503 "},
+               {"127.0.0.4", " 400 "},
+               {"127.0.0.5", " 408 "},
+               {"127.0.0.6", " 413 "}};
+  for (const Case& c : cases) {
+    std::istringstream lines(log);
+    std::string line;
+    bool found = false;
+    while (std::getline(lines, line))
+      found = found || (line.starts_with(c.address) && line.find(c.status) != std::string::npos);
+    EXPECT_TRUE(found) << c.address << c.status << " in\n" << log;
+  }
+  EXPECT_EQ(log.find(id), std::string::npos) << log;
+  EXPECT_EQ(log.find("segredo"), std::string::npos) << log;
 }
 
 }  // namespace
