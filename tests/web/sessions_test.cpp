@@ -190,7 +190,9 @@ TEST(Sessions, OnlyAnEventThatRanKeepsAnIdleSession) {
     nlohmann::json event = c.event;
     if (event.is_object() && !event.contains("form") && !event.contains("box") && !event.empty())
       event["form"] = b->ScreenId("TestLogin");
-    if (!event.is_null()) EXPECT_EQ(b->SendEvent(event).status, 200) << c.name;
+    if (!event.is_null()) {
+      EXPECT_EQ(b->SendEvent(event).status, 200) << c.name;
+    }
     browsers.push_back(std::move(b));
   }
   const int timeouts = TestKnobs::timeouts;
