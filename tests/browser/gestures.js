@@ -167,31 +167,19 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
      targets: () => [page.getByRole('button', {name: 'OK', exact: true})],
      top: 'frmProdutos',
      check: async () => assert.strictEqual(await chosen(), '', 'no product chosen')},
-    {name: 'the review\'s "Cancelar Item"',
-     setup: async (m) => review(m, ['X-BURGUER', 'X-SALADA']),
-     targets: () => [button('frmFecharPedido', 'Cancelar Item')],
-     top: 'frmFecharPedido',
-     check: async (m) => {
-       assert.strictEqual(count(database, 'mercesperawebtemp', m), 1);
-       assert.strictEqual(await reviewRows().count(), 1);
-     }},
-    {name: 'a triple tap on "Cancelar Item"', taps: 3,
-     setup: async (m) => review(m, ['X-BURGUER', 'X-SALADA', 'X-BACON']),
-     targets: () => [button('frmFecharPedido', 'Cancelar Item')],
-     top: 'frmFecharPedido',
-     check: async (m) => {
-       assert.strictEqual(count(database, 'mercesperawebtemp', m), 2);
-       assert.strictEqual(await reviewRows().count(), 2);
-     }},
-    // The later taps wait for the first one's answer, then are not sent.
-    {name: 'a triple tap on "Cancelar Item" under 800 ms of latency', taps: 3, latency: 800,
-     setup: async (m) => review(m, ['X-BURGUER', 'X-SALADA', 'X-BACON']),
-     targets: () => [button('frmFecharPedido', 'Cancelar Item')],
-     top: 'frmFecharPedido',
-     check: async (m) => {
-       assert.strictEqual(count(database, 'mercesperawebtemp', m), 2);
-       assert.strictEqual(await reviewRows().count(), 2);
-     }},
+    // One item is cancelled whatever the taps; under latency the later taps
+    // wait for the first one's answer, then are not sent.
+    ...[{name: 'the review\'s "Cancelar Item"', products: ['X-BURGUER', 'X-SALADA']},
+        {name: 'a triple tap on "Cancelar Item"', taps: 3, products: ['X-BURGUER', 'X-SALADA', 'X-BACON']},
+        {name: 'a triple tap on "Cancelar Item" under 800 ms of latency', taps: 3, latency: 800,
+         products: ['X-BURGUER', 'X-SALADA', 'X-BACON']}].map(({products, ...c}) => Object.assign(c, {
+      setup: async (m) => review(m, products),
+      targets: () => [button('frmFecharPedido', 'Cancelar Item')],
+      top: 'frmFecharPedido',
+      check: async (m) => {
+        assert.strictEqual(count(database, 'mercesperawebtemp', m), products.length - 1);
+        assert.strictEqual(await reviewRows().count(), products.length - 1);
+      }})),
     // A screen that did not change: every tap is taken.
     {name: '"+" twice',
      setup: async (m) => {
