@@ -140,10 +140,10 @@
     seq = state.seq;
     state.forms.forEach(makeForm);
     setStack(state.stack);
+    restoreUnsent();
     keepTyped();
     boxes = state.boxes;
     showBox();
-    restoreUnsent();
     const loading = document.getElementById('loading');
     if (loading) loading.hidden = true;
   }
@@ -213,13 +213,7 @@
       const control = form && form.controls.get(u.value.control);
       if (!control) continue;
       unsent.set(key, {value: u.value, seq: 0});
-      values.set(key, u.value);
-      if (control.data.kind === 'tabpanel') {
-        control.data.active = u.value.value;
-        showPage(control);
-      } else {
-        control.el.value = u.value.value;
-      }
+      values.set(key, u.value);  // keepTyped puts it back in its entry
     }
     storeUnsent();
   }
