@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libboost-dev zlib1g-dev nlohmann-json3-dev libinih-dev libfmt-dev libgd-dev
-  libutf8proc-dev
+  libutf8proc-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium locales
 )
