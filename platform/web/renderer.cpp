@@ -34,7 +34,8 @@ nlohmann::json RenderForm(TUnimForm& form, Failure& failure) {
   form.Render(out);
   form.Rendered();
   nlohmann::json controls = nlohmann::json::array();
-  for (const auto& control : form.Components()) controls.push_back(RenderControl(*control, failure));
+  for (const auto& control : form.Components())
+    controls.push_back(RenderControl(*control, failure));
   out["controls"] = std::move(controls);
   return out;
 }

@@ -463,7 +463,8 @@ TEST_F(DataControlsTest, RowsThatFailWhileTheAnswerIsBuiltLeaveTheEventServedOnc
   TFDConnection direct;
   items_.Configure(direct);
   direct.ExecSQL("create table falha (ligada integer)");
-  direct.ExecSQL("alter table itens add falha computed by (1 / (1 - (select count(*) from falha)))");
+  direct.ExecSQL(
+      "alter table itens add falha computed by (1 / (1 - (select count(*) from falha)))");
   const auto rows = [&] {
     TFDQuery count(direct, "count");
     count.SQL("select count(*) from itens");

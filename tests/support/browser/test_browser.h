@@ -107,6 +107,6 @@ class TestBrowser {
   std::vector<int> stack_;
   std::vector<nlohmann::json> boxes_;
   std::vector<nlohmann::json> values_;  // entries changed since the last event
-  std::string lastBody_;  // the last event sent
+  std::string lastBody_;                // the last event sent
   bool loseNextAnswer_ = false;
 };
