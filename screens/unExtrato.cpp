@@ -14,6 +14,27 @@
 
 namespace {
 const char* const kProdutoInativo = "ERRO - Produto inativo ou inexistente!";
+const char* const kListaRecarregada = "A lista foi recarregada. Escolha o item novamente.";
+
+// The statement's rows, on its statement as set, and its total with the label.
+void LerExtrato() {
+  TUniMainModule& dm = UniMainModule();
+  TFDQuery& extrato = *dm.qryExtrato;
+  extrato.Close();
+  extrato.Open();
+  extrato.First();
+
+  // Each line in extended precision, the running sum rounded to a double at
+  // every row. Ends on the last row: the row actions' row until one is tapped.
+  dm.iTotalExtrato = 0;
+  for (; !extrato.Eof(); extrato.Next()) {
+    const long double linha = (static_cast<long double>(extrato.FieldByName("PRVENDA").AsFloat()) -
+                               extrato.FieldByName("DESCONTO").AsFloat()) *
+                              extrato.FieldByName("QTDE").AsFloat();
+    dm.iTotalExtrato = static_cast<double>(dm.iTotalExtrato + linha);
+  }
+  frmExtrato().lblTotal->Caption(FormatFloat("#,###,##0.00", dm.iTotalExtrato));
+}
 }  // namespace
 
 TfrmExtrato& frmExtrato() { return SessionForm<TfrmExtrato>(); }
@@ -54,27 +75,13 @@ TfrmExtrato::TfrmExtrato(TUniSession& session) : TUnimForm(session) {
 }
 
 void AbrirExtratoMesa(const std::string& mesa, bool modal) {
-  TUniMainModule& dm = UniMainModule();
-  TFDQuery& extrato = *dm.qryExtrato;
+  TFDQuery& extrato = *UniMainModule().qryExtrato;
   extrato.Close();
   extrato.SQL(
       "select mercespera.*,qtde *(prvenda - desconto) as total from mercespera"
       " where mesa = cast(:mesa as varchar(8191))");
   extrato.ParamByName("mesa").AsString(mesa);
-  extrato.Open();
-  extrato.First();
-
-  // Each line in extended precision, the running sum rounded to a double at
-  // every row. Ends on the last row: the row actions' row until one is tapped.
-  dm.iTotalExtrato = 0;
-  for (; !extrato.Eof(); extrato.Next()) {
-    const long double linha = (static_cast<long double>(extrato.FieldByName("PRVENDA").AsFloat()) -
-                               extrato.FieldByName("DESCONTO").AsFloat()) *
-                              extrato.FieldByName("QTDE").AsFloat();
-    dm.iTotalExtrato = static_cast<double>(dm.iTotalExtrato + linha);
-  }
-
-  frmExtrato().lblTotal->Caption(FormatFloat("#,###,##0.00", dm.iTotalExtrato));
+  LerExtrato();
   try {
     if (modal)
       frmExtrato().ShowModal();
@@ -91,7 +98,18 @@ void TfrmExtrato::UnimFormShow() {
   Caption(caption);
 }
 
+// A statement the database failed to give has no row the waiter chose: it is
+// read again for the waiter to choose from, and nothing is done.
+bool TfrmExtrato::ExtratoLido() {
+  TFDQuery& extrato = *UniMainModule().qryExtrato;
+  if (extrato.Active()) return true;
+  LerExtrato();
+  ShowMessage(kListaRecarregada);
+  return false;
+}
+
 void TfrmExtrato::BtReImprimirClick() {
+  if (!ExtratoLido()) return;
   TUniMainModule& dm = UniMainModule();
   TFDQuery& extrato = *dm.qryExtrato;
   // With no row there is no item to name: the look-up cannot be made.
@@ -143,6 +161,7 @@ void TfrmExtrato::ReImprimirResposta(int resposta, const std::string& mesa, int 
 // row is written all or nothing: a failure leaves none, and a review already
 // shown is read again so it does not list it.
 void TfrmExtrato::btVenderClick() {
+  if (!ExtratoLido()) return;
   TUniMainModule& dm = UniMainModule();
   TFDQuery& extrato = *dm.qryExtrato;
   bool revisaoMostrada = false;
@@ -201,6 +220,7 @@ void TfrmExtrato::btVenderClick() {
 }
 
 void TfrmExtrato::BtNovavendaClick() {
+  if (!ExtratoLido()) return;
   TUniMainModule& dm = UniMainModule();
   const std::string mesa = dm.qryExtrato->FieldByName("MESA").AsString();
   dm.iOrigem = "PEDIDOS";

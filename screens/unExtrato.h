@@ -25,6 +25,8 @@ class TfrmExtrato : public TUnimForm {
   void UnimFormShow();
   void BtReImprimirClick();
   void ReImprimirResposta(int resposta, const std::string& mesa, int item);
+  // The statement was read; when it was not, it is read again and the waiter told.
+  bool ExtratoLido();
   void btVenderClick();
   void BtNovavendaClick();
   void UnimBitBtn2Click();

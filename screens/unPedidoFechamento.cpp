@@ -101,6 +101,13 @@ void TfrmFecharPedido::ListarItens() {
 
 void TfrmFecharPedido::UnimButton2Click() {
   TUniMainModule& dm = UniMainModule();
+  // A list the database failed to give: no row of it was chosen. It is read
+  // again for the waiter to choose from.
+  if (!dm.qryItensPedido->Active()) {
+    ListarItens();
+    ShowMessage("Nenhum item selecionado. ERRO!");
+    return;
+  }
   if (dm.qryItensPedido->IsEmpty() || dm.qryItensPedido->FieldByName("ITEM").AsInteger() < 0) {
     ShowMessage("Nenhum item selecionado. ERRO!");
     return;
@@ -251,7 +258,8 @@ TfrmFecharPedido::Envio TfrmFecharPedido::EnviarPedido() {
   dm.qryPedidos->FieldByName("USUARIO").AsString(dm.qryLogin->FieldByName("NOMECOMIS").AsString());
   dm.qryPedidos->Post();
 
-  // Only the rows booked here: one entered meanwhile by another session stays unsent.
+  // Only the rows booked here go: one entered meanwhile by another session is
+  // not booked unseen, and the order then goes with none of its items.
   dm.qry->Close();
   dm.qry->SQL(
       "delete from mercesperawebtemp where mesa = cast(:mesa as varchar(8191)) and item = :item");
@@ -260,7 +268,14 @@ TfrmFecharPedido::Envio TfrmFecharPedido::EnviarPedido() {
     dm.qry->ParamByName("item").AsInteger(item);
     dm.qry->ExecSQL();
   }
-  return Envio::Enviado;
+  dm.qry->Close();
+  dm.qry->SQL(
+      "select count(*) as itens from mercesperawebtemp where mesa = cast(:mesa as varchar(8191))");
+  dm.qry->ParamByName("mesa").AsString(dm.iNumeroMesa);
+  dm.qry->Open();
+  const bool restam = dm.qry->FieldByName("itens").AsInteger() > 0;
+  dm.qry->Close();
+  return restam ? Envio::ListaMudou : Envio::Enviado;
 }
 
 // A review open while another waiter's "Nova Venda" or confirmation took its

@@ -26,8 +26,9 @@ class TfrmFecharPedido : public TUnimForm {
   void ListarItens();
   enum class Envio { Enviado, SemMesa, ListaMudou };
   // Books every listed row and rewrites the head row. Nothing stands (the
-  // caller rolls back) when the table has no head row, or when a listed row is
-  // no longer unsent as listed (another waiter booked, removed or replaced it).
+  // caller rolls back) when the table has no head row, when a listed row is
+  // no longer unsent as listed (another waiter booked, removed or replaced it),
+  // or when the table has an unsent row the list did not show.
   Envio EnviarPedido();
   // The listed row is still in the table's unsent rows, the same entry.
   bool AindaNaoEnviado(TFDQuery& itens);

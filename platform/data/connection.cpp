@@ -76,9 +76,16 @@ FirebirdAttachment& TFDConnection::Attachment() {
 void TFDConnection::Open() { Attachment(); }
 
 void TFDConnection::Close() {
+  // A failed commit still gives the attachment up: the pool detaches one left
+  // lost or in its transaction, rolling that back.
+  struct GiveBack {
+    TFDConnection& connection;
+    ~GiveBack() {
+      for (TFDQuery* query : connection.queries_) query->Close();
+      AttachmentPool::Give(std::move(connection.attachment_), connection.owner_);
+    }
+  } giveBack{*this};
   if (Connected()) attachment_->Commit();
-  for (TFDQuery* query : queries_) query->Close();
-  AttachmentPool::Give(std::move(attachment_), owner_);
 }
 
 void TFDConnection::DetachIdle(const std::string& database) { AttachmentPool::DetachIdle(database); }

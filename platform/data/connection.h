@@ -44,7 +44,8 @@ class TFDConnection {
   // already connected.
   void Open();
   // Commits an open transaction, closes every query (statements kept) and
-  // gives the attachment back to the pool.
+  // gives the attachment back to the pool; when the commit throws, the queries
+  // are closed and the attachment dropped all the same.
   void Close();
   bool Connected() const;
 

@@ -128,22 +128,24 @@ void TFDQuery::Open() {
 // Not a change seen from outside: the rows are the ones Open stood for.
 void TFDQuery::Fetch() {
   if (fetched_ || !Active()) return;
-  fetched_ = true;  // a failed fetch leaves the query open without rows
-  FirebirdAttachment& attachment = connection_.Attachment();
-  PreparedStatement& prepared = attachment.Prepare(positionalSql_);  // again after a reconnect
-  MapColumns(prepared);
-  std::vector<Argument> arguments = Arguments();
-  for (size_t i = 0; i < arguments.size(); ++i) arguments[i].value = &openedWith_[i];
+  fetched_ = true;
   std::vector<Row> rows;
   try {
+    FirebirdAttachment& attachment = connection_.Attachment();
+    PreparedStatement& prepared = attachment.Prepare(positionalSql_);  // again after a reconnect
+    MapColumns(prepared);
+    std::vector<Argument> arguments = Arguments();
+    for (size_t i = 0; i < arguments.size(); ++i) arguments[i].value = &openedWith_[i];
     attachment.Select(prepared, arguments,
                       [&](const MessageContext& context, const unsigned char* buffer) {
                         Row& row = rows.emplace_back(fields_.size());
                         for (size_t i = 0; i < fields_.size(); ++i)
                           row[i] = ReadSlot(context, prepared.outputs[columns_[i]], buffer);
                       });
-  } catch (const EDatabaseError&) {
-    if (!connection_.Connected()) Close();  // the next Open attaches again
+  } catch (...) {
+    // Closed, so that nothing takes the unread rows for none: the next Open
+    // reads them again (on a new attachment when this one was lost).
+    Close();
     throw;
   }
   rows_ = std::move(rows);

@@ -1,7 +1,7 @@
 #pragma once
 // A named statement on a connection. Open prepares a select; its rows are all
 // fetched into memory when first read (with the parameters as they were at Open);
-// a failure there, a lost attachment too, throws from that read.
+// a failure there, a lost attachment too, throws from that read and closes the query.
 // Rows are changed through Insert/Edit/Post into the update table.
 // Statements are prepared once per attachment and reused. Used by one thread
 // at a time (its connection's). Failures throw EDatabaseError.
@@ -40,7 +40,7 @@ class TFDQuery {
   bool Active() const { return state_ != TDataSetState::Inactive; }
 
   // Reading rows (these, field values, Edit) fetches them first; a failed fetch
-  // throws from that read and leaves the query open without rows.
+  // throws from that read and closes the query, so its next Open reads again.
   bool IsEmpty() { return RecordCount() == 0; }
   bool Eof();
   int RecordCount();

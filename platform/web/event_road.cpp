@@ -1,6 +1,7 @@
 #include "platform/web/event_road.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -108,6 +109,32 @@ std::string Run(TUniSession& session, const json& event) {
   return refused;
 }
 
+// The answer: what changed on the screens. A failure the renderer could not
+// mend shows as a failing handler's would, and the browser gets every screen
+// whole (what it was sent of them before the failure is unknown); should even
+// that fail, the error display alone, the screens going whole with the next answer.
+json Changes(TUniSession& session) {
+  const int lastBox = session.Client().lastBox;
+  std::exception_ptr failure;
+  try {
+    return RenderChanges(session);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  RunGuarded(session, 0, [&] { std::rethrow_exception(failure); });
+  const auto holdsNoScreen = [&] {
+    session.Client() = {};
+    session.Client().lastBox = lastBox;
+  };
+  holdsNoScreen();
+  try {
+    return RenderChanges(session);
+  } catch (...) {
+    holdsNoScreen();
+    return RenderNewBoxes(session);
+  }
+}
+
 }  // namespace
 
 bool RunGuarded(TUniSession& session, int formId, const std::function<void()>& handler) {
@@ -138,23 +165,27 @@ EventAnswer HandleEvent(TUniSession& session, std::string_view body) {
       event.is_object() ? Integer(event.value("seq", json())) : std::nullopt;
   if (!number) return Error(400, "Evento inválido.");
   const int seq = *number;
+  const std::string tab = Text(event, "tab");
   // Another tab of the session, made on screens that have changed since: it
   // runs nothing, and its page takes the session's state. Or an event that
   // ran, whose answer was lost while another tab went on: the state shows it.
   if (seq <= session.Sequence()) {
     json stale = {{"error", "A tela está desatualizada."}, {"stale", true}};
-    if (session.ServedLately(body)) stale["ran"] = true;
+    if (session.ServedLately(body, tab)) stale["ran"] = true;
     return {409, ToText(stale)};
   }
   if (seq != session.Sequence() + 1) return Error(409, "Evento fora de ordem.");
 
-  const std::string refused = Run(session, event);
-  json answer = RenderChanges(session);
+  // From here on the event is served once, whatever fails: a resend gets
+  // this answer and never runs it again.
+  std::string refused;
+  RunGuarded(session, 0, [&] { refused = Run(session, event); });
+  json answer = Changes(session);
   session.Forms().DestroyDiscarded();
   answer["seq"] = seq;
   if (!refused.empty()) answer["refused"] = refused;
   if (session.IdRenewed()) answer["sid"] = session.Id();
   std::string text = ToText(answer);
-  session.Served(seq, std::string(body), text, refused.empty());
+  session.Served(seq, body, tab, text, refused.empty());
   return {200, std::move(text)};
 }

@@ -4,8 +4,10 @@
 //    "args": {...}, "values": [{"form": id, "control": "name", "value": v}]}
 // or the answer to a box: {"seq": n, "box": id, "result": r}.
 // The sequence number must be the session's next; the last one again gets
-// the stored answer without running anything. While a box is open only its
-// answer runs. Session lock held.
+// the stored answer without running anything. An event that ran is served
+// once, whatever fails while its answer is built (that failure shows as a
+// failing handler's would). While a box is open only its answer runs.
+// Session lock held.
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>

@@ -1,24 +1,48 @@
 #include "platform/web/renderer.h"
 
+#include <exception>
 #include <nlohmann/json.hpp>
 
+#include "platform/web/event_road.h"
 #include "platform/web/form.h"
 
 namespace {
 
-nlohmann::json RenderForm(TUnimForm& form) {
+// The first failure met while the screens were rendered.
+using Failure = std::exception_ptr;
+
+// A control whose state cannot be read now (its query's rows did not come) is
+// rendered once more as it then stands: the failed query is closed and shows
+// no rows. A second failure is the answer's to handle.
+nlohmann::json RenderControl(TUnimControl& control, Failure& failure) {
+  for (int attempt = 1;; ++attempt) {
+    nlohmann::json c;
+    try {
+      control.Render(c);
+    } catch (...) {
+      if (attempt == 2) throw;
+      if (!failure) failure = std::current_exception();
+      continue;
+    }
+    control.Rendered();
+    return c;
+  }
+}
+
+nlohmann::json RenderForm(TUnimForm& form, Failure& failure) {
   nlohmann::json out;
   form.Render(out);
   form.Rendered();
   nlohmann::json controls = nlohmann::json::array();
-  for (const auto& control : form.Components()) {
-    nlohmann::json c;
-    control->Render(c);
-    control->Rendered();
-    controls.push_back(std::move(c));
-  }
+  for (const auto& control : form.Components())
+    controls.push_back(RenderControl(*control, failure));
   out["controls"] = std::move(controls);
   return out;
+}
+
+// What a failing handler gives: the error display.
+void ShowFailure(TUniSession& session, const Failure& failure) {
+  if (failure) RunGuarded(session, 0, [&] { std::rethrow_exception(failure); });
 }
 
 nlohmann::json RenderBox(const TMessageBox& box) {
@@ -47,11 +71,13 @@ nlohmann::json RenderFullState(TUniSession& session) {
   auto& client = session.Client();
   client = {};
   nlohmann::json forms = nlohmann::json::array();
+  Failure failure;
   for (TUnimForm* form : session.Forms().Stack()) {
-    forms.push_back(RenderForm(*form));
+    forms.push_back(RenderForm(*form, failure));
     client.forms.insert(form->Id());
   }
   client.stack = StackIds(session);
+  ShowFailure(session, failure);
   nlohmann::json boxes = nlohmann::json::array();
   for (const TMessageBox& box : session.Boxes().Open()) {
     boxes.push_back(RenderBox(box));
@@ -66,12 +92,13 @@ nlohmann::json RenderFullState(TUniSession& session) {
 nlohmann::json RenderChanges(TUniSession& session) {
   auto& client = session.Client();
   nlohmann::json forms = nlohmann::json::array(), update = nlohmann::json::array(),
-                 controls = nlohmann::json::array(), boxes = nlohmann::json::array();
+                 controls = nlohmann::json::array();
   std::set<int> shown;
+  Failure failure;
   for (TUnimForm* form : session.Forms().Stack()) {
     shown.insert(form->Id());
     if (!client.forms.contains(form->Id())) {
-      forms.push_back(RenderForm(*form));
+      forms.push_back(RenderForm(*form, failure));
       continue;
     }
     if (form->NeedsRender()) {
@@ -82,9 +109,7 @@ nlohmann::json RenderChanges(TUniSession& session) {
     }
     for (const auto& control : form->Components()) {
       if (!control->NeedsRender()) continue;
-      nlohmann::json c;
-      control->Render(c);
-      control->Rendered();
+      nlohmann::json c = RenderControl(*control, failure);
       c["form"] = form->Id();
       controls.push_back(std::move(c));
     }
@@ -100,11 +125,20 @@ nlohmann::json RenderChanges(TUniSession& session) {
     out["stack"] = stack;
     client.stack = std::move(stack);
   }
+  ShowFailure(session, failure);
+  out.update(RenderNewBoxes(session));
+  return out;
+}
+
+nlohmann::json RenderNewBoxes(TUniSession& session) {
+  auto& client = session.Client();
+  nlohmann::json boxes = nlohmann::json::array();
   for (const TMessageBox& box : session.Boxes().Open()) {
     if (box.id <= client.lastBox) continue;
     boxes.push_back(RenderBox(box));
     client.lastBox = box.id;
   }
+  nlohmann::json out = nlohmann::json::object();
   if (!boxes.empty()) out["boxes"] = std::move(boxes);
   return out;
 }

@@ -49,21 +49,36 @@ FailedSignIns& TUniSession::SignInFailures() {
   return *signInFailures_;
 }
 
-// A page retries a lost answer for seconds; a few events cover another page's taps meanwhile.
+// A page retries a lost answer for seconds; a few events cover another page's
+// taps meanwhile, and each tab's last one covers any number of them.
 constexpr std::size_t kEventsKept = 8;
+// Tabs of one phone's session; a name longer than a page's own is none.
+constexpr std::size_t kTabsKept = 16;
+constexpr std::size_t kTabNameBytes = 64;
 
 bool TUniSession::IsLastEvent(std::string_view body) const {
-  return !lastEvents_.empty() && body == lastEvents_.back();
+  return !lastEvents_.empty() && SameDigest(Sha256(body), lastEvents_.back());
 }
 
-bool TUniSession::ServedLately(std::string_view body) const {
-  return std::find(lastEvents_.begin(), lastEvents_.end(), body) != lastEvents_.end();
+bool TUniSession::ServedLately(std::string_view body, std::string_view tab) const {
+  const Digest digest = Sha256(body);
+  auto same = [&](const Digest& served) { return SameDigest(digest, served); };
+  if (std::any_of(lastEvents_.begin(), lastEvents_.end(), same)) return true;
+  return std::any_of(tabs_.begin(), tabs_.end(),
+                     [&](const TabServed& t) { return t.tab == tab && same(t.event); });
 }
 
-void TUniSession::Served(int sequence, std::string event, std::string answer, bool ran) {
+void TUniSession::Served(int sequence, std::string_view event, std::string_view tab,
+                         std::string answer, bool ran) {
   sequence_ = sequence;
-  lastEvents_.push_back(std::move(event));
+  const Digest digest = Sha256(event);
+  lastEvents_.push_back(digest);
   if (lastEvents_.size() > kEventsKept) lastEvents_.pop_front();
+  if (!tab.empty() && tab.size() <= kTabNameBytes) {
+    std::erase_if(tabs_, [&](const TabServed& t) { return t.tab == tab; });
+    tabs_.push_back({std::string(tab), digest});
+    if (tabs_.size() > kTabsKept) tabs_.pop_front();
+  }
   lastAnswer_ = std::move(answer);
   if (ran) servedEvent_ = true;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/web/box_queue.h"
+#include "platform/web/digest.h"
 #include "platform/web/form_stack.h"
 #include "platform/web/picture_store.h"
 
@@ -78,19 +79,24 @@ class TUniSession {
   // the sign-in, whatever it tried there.
   bool SignedIn() const { return signedIn_; }
 
-  // The event road: the last events served (their bodies), the last one's
-  // number and its answer.
+  // The event road: what it served, kept as digests of the events' bodies
+  // (never the bodies): the last few, and each tab's last one (the page names
+  // its tab in every event), so a tap whose answer was lost is known to have
+  // run however many events other tabs sent meanwhile. The last one's number
+  // and answer too.
   int Sequence() const { return sequence_; }
   // Only the served event's own body, sent again after a lost answer, is its
   // resend; another body with its number comes from a page that is behind.
   bool IsLastEvent(std::string_view body) const;
-  // One of the last few events served, sent again after its answer was lost
-  // while another page of the session went on.
-  bool ServedLately(std::string_view body) const;
+  // One of the last few events served, or the last one of its tab, sent again
+  // after its answer was lost while another page of the session went on.
+  bool ServedLately(std::string_view body, std::string_view tab = {}) const;
   const std::string& LastAnswer() const { return lastAnswer_; }
   // ran: a handler ran or a box was answered; only such an event keeps an idle
-  // session alive (a refused one does not).
-  void Served(int sequence, std::string event, std::string answer, bool ran);
+  // session alive (a refused one does not). tab: the page's name for its tab,
+  // empty when it gave none.
+  void Served(int sequence, std::string_view event, std::string_view tab, std::string answer,
+              bool ran);
 
   // What the browser already holds (the renderer's bookkeeping).
   struct ClientView {
@@ -126,7 +132,12 @@ class TUniSession {
   std::atomic<bool> signedIn_{false};
   bool servedEvent_ = false;
   int sequence_ = 0;
-  std::deque<std::string> lastEvents_;  // the newest last
+  std::deque<Digest> lastEvents_;  // the newest last
+  struct TabServed {
+    std::string tab;
+    Digest event;
+  };
+  std::deque<TabServed> tabs_;  // the tab served last at the back
   std::string lastAnswer_;
   ClientView client_;
   bool ended_ = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -105,6 +106,36 @@ TEST_F(ConnectionTest, CloseCommitsClosesEveryQueryAndKeepsStatements) {
   EXPECT_EQ(Count(other_), 2);  // the open transaction was committed
   query.Open();                 // the same statement, connecting again
   EXPECT_EQ(query.RecordCount(), 2);
+}
+
+// A commit that fails at Close (work the database refuses only then, or an
+// attachment killed under it) still leaves no attachment and no open query
+// behind: the next Open connects afresh, and nothing of the refused work stays.
+TEST_F(ConnectionTest, ACloseWhoseCommitFailsStillGivesTheAttachmentUp) {
+  const std::function<void()> failures[] = {
+      [&] {  // refused at commit: the other session holds the table in use
+        Count(other_);
+        connection_.ExecSQL("drop table mesas");
+      },
+      [&] { KillAttachment(other_, AttachmentId(connection_)); },
+  };
+  for (const auto& failure : failures) {
+    TFDQuery query(connection_, "qryLogin");
+    query.SQL("select mesa from mesas");
+    query.Open();
+    EXPECT_EQ(query.RecordCount(), 0);
+    connection_.StartTransaction();
+    Insert(connection_, "1");
+    failure();
+    EXPECT_THROW(connection_.Close(), EDatabaseError);
+    EXPECT_FALSE(query.Active());
+    EXPECT_FALSE(connection_.Connected());
+    EXPECT_FALSE(connection_.InTransaction());
+    EXPECT_EQ(Count(other_), 0) << "the refused work was rolled back";
+    query.Open();
+    EXPECT_EQ(query.RecordCount(), 0);
+    connection_.Close();
+  }
 }
 
 TEST_F(ConnectionTest, OnlyAStatementThatChangesRowsWritesToDisk) {

@@ -250,8 +250,13 @@ TEST_F(QueryTest, TheLayersOwnRefusalsNameWhatWasWrong) {
   number.ParamByName("cdclie").AsString("abc");
   number.Open();  // the value is bound when the rows are read
   EXPECT_NE(refusal([&] { number.IsEmpty(); }).find("cdclie"), std::string::npos);
-  EXPECT_TRUE(number.Active());  // open, without rows
+  // Closed: an unread list is never taken for an empty one, and the next Open reads again.
+  EXPECT_FALSE(number.Active());
   EXPECT_EQ(number.RecordCount(), 0);
+  Exec("insert into cabespera (mesa, cdclie) values ('1', 7)");
+  number.ParamByName("cdclie").AsInteger(7);
+  number.Open();
+  EXPECT_EQ(number.RecordCount(), 1);
 }
 
 TEST_F(QueryTest, DatabaseRefusalsCarryTheDatabasesMessage) {

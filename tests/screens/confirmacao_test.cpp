@@ -233,16 +233,28 @@ TEST_F(ConfirmacaoTest, AFailureHalfWayBooksNothingAndARetryBooksEachItemOnce) {
   EXPECT_EQ(Cabespera("totalvenda"), "30");
 }
 
-TEST_F(ConfirmacaoTest, AnItemEnteredMeanwhileByAnotherWaiterStaysUnsent) {
+// The order is what the table has unsent: an item another waiter entered
+// meanwhile is neither booked unseen nor left behind while the waiter is told
+// the order went. The review shows it, and the next confirmation books both.
+TEST_F(ConfirmacaoTest, AnItemEnteredMeanwhileByAnotherWaiterIsShownBeforeAnythingIsBooked) {
   TestBrowser& b = NoMenuDaMesa("5");
   NaoEnviado("5", {.item = 1, .cdmrc = "101", .descricao = "X-BURGUER"});
   b.Tap("Finalizar Pedido");
   NaoEnviado("5", {.item = 2, .cdmrc = "401", .descricao = "REFRIGERANTE LATA"});
   b.Tap("Confirmar Pedido");
+  EXPECT_EQ(b.Messages(), std::vector<std::string>{"ERRO - Itens alterados por outro garçom! "
+                                                   "Confira o pedido e confirme novamente."});
+  EXPECT_EQ(b.TopScreen(), "frmFecharPedido");
+  EXPECT_EQ(b.GridRows("UnimDBGrid1").size(), 2u);
+  EXPECT_EQ(Linhas("mercespera"), 0);
+  EXPECT_EQ(Linhas("mercesperaweb"), 0);
+  EXPECT_EQ(Linhas("mercesperawebtemp"), 2);
+
+  b.Tap("Confirmar Pedido");
   EXPECT_EQ(b.TopScreen(), "MainmForm");
-  EXPECT_EQ(Linhas("mercespera"), 1);
-  EXPECT_EQ(Coluna("mercesperawebtemp", "cdmrc", 2), "401") << "not on the confirmed review";
-  EXPECT_EQ(Linhas("mercesperawebtemp"), 1);
+  EXPECT_EQ(Linhas("mercespera"), 2);
+  EXPECT_EQ(Linhas("mercesperaweb"), 2);
+  EXPECT_EQ(Linhas("mercesperawebtemp"), 0);
 }
 
 TEST_F(ConfirmacaoTest, ATableWithoutAHeadRowBooksNothing) {

@@ -454,4 +454,52 @@ TEST_F(DataControlsTest, ADatabaseFailureInAHandlerReachesTheErrorDisplay) {
   EXPECT_EQ(b.TopScreen(), "TestData");
 }
 
+// Rows that fail to come while the answer is built (a computed column divides
+// by zero while a flag row exists): the event is still served once. Its answer
+// is the error display and the list as it stands, without the rows it could
+// not read; the resend gets that answer and runs nothing again; the next
+// reading of the list, the fault gone, shows the rows.
+TEST_F(DataControlsTest, RowsThatFailWhileTheAnswerIsBuiltLeaveTheEventServedOnce) {
+  TFDConnection direct;
+  items_.Configure(direct);
+  direct.ExecSQL("create table falha (ligada integer)");
+  direct.ExecSQL(
+      "alter table itens add falha computed by (1 / (1 - (select count(*) from falha)))");
+  const auto rows = [&] {
+    TFDQuery count(direct, "count");
+    count.SQL("select count(*) from itens");
+    count.Open();
+    return count.Fields(0).AsInteger();
+  };
+  TestBrowser b(*app_);
+  b.Tap("Entrar");  // signed in: a failure's text is shown
+  ASSERT_EQ(ShowItems(b).size(), 6u);
+
+  direct.ExecSQL("insert into falha values (1)");
+  const json remove = {{"seq", json::parse(b.Get("/m/state").body)["seq"].get<int>() + 1},
+                       {"form", b.ScreenId("TestData")},
+                       {"control", "btRemover"},
+                       {"event", "click"},
+                       {"values", json::array()}};
+  const HttpResponse answer = b.SendEvent(remove);
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  EXPECT_NE(b.Message().find("divide by zero"), std::string::npos) << b.Message();
+  EXPECT_EQ(b.TopScreen(), "TestData");
+  EXPECT_TRUE(b.GridRows("grdItens").empty()) << "no rows it could not read";
+  EXPECT_EQ(rows(), 5);
+
+  const HttpResponse resent = b.SendEvent(remove);
+  EXPECT_EQ(resent.status, 200);
+  EXPECT_EQ(resent.body, answer.body);
+  EXPECT_EQ(rows(), 5) << "the handler ran once";
+
+  direct.ExecSQL("delete from falha");
+  b.DismissMessage();
+  b.Type("edtBusca", "");  // the list read again
+  EXPECT_EQ(b.GridRows("grdItens").size(), 5u);
+  b.Reload();
+  EXPECT_EQ(b.GridRows("grdItens").size(), 5u);
+  direct.Close();
+}
+
 }  // namespace

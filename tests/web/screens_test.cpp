@@ -1,5 +1,9 @@
 // Screens, boxes and the event road, driven in-process by the test browser.
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <memory>
+#include <vector>
 
 #include "platform/web/box_queue.h"
 #include "platform/web/error_text.h"
@@ -318,6 +322,61 @@ TEST_F(ScreensTest, OnlyTheIdenticalResendGetsTheStoredAnswer) {
   }
   b_.Reload();
   EXPECT_EQ(b_.Caption("lblMostrada"), "Mostrada 177");  // nothing ran
+}
+
+// A tap whose answer was lost, sent again after another tab of the session
+// sent many events, is still known to have run: the page takes the session's
+// state and never sends it again.
+TEST_F(ScreensTest, ATapWhoseAnswerWasLostIsKnownToHaveRunHoweverManyEventsCameBetween) {
+  b_.Tap("Menu");
+  const int menu = b_.ScreenId("TestMenu");
+  const auto tap = [&](const char* tab) {
+    return json{{"form", menu},
+                {"control", "bt7"},
+                {"event", "click"},
+                {"values", json::array()},
+                {"tab", tab}};
+  };
+  json lost = tap("um");
+  lost["seq"] = json::parse(b_.SendEvent(lost).body)["seq"];
+  for (int event = 0; event < 20; ++event) ASSERT_EQ(b_.SendEvent(tap("dois")).status, 200);
+  const std::string shown = b_.Caption("lblMostrada");
+
+  const HttpResponse again = b_.SendEvent(lost);
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(json::parse(again.body).value("ran", false), true) << again.body;
+  json otherTab = lost;
+  otherTab["tab"] = "tres";
+  EXPECT_EQ(json::parse(b_.SendEvent(otherTab).body).value("ran", false), false)
+      << "only the tab that sent it";
+  b_.Reload();
+  EXPECT_EQ(b_.Caption("lblMostrada"), shown) << "nothing ran";
+}
+
+// A session at the sign-in keeps what it must recognise of its last events
+// (a digest each), not their bodies: a stranger's large events cost it little.
+TEST(SessionMemory, ASessionThatNeverSignedInKeepsNoEventBodies) {
+  WebApplication app(TestSettings(), TestRegistrations());
+  const auto heap = [] {
+    malloc_trim(0);
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+  };
+  constexpr int kSessions = 20;
+  std::vector<std::unique_ptr<TestBrowser>> browsers;
+  const double before = heap();
+  for (int i = 0; i < kSessions; ++i) {
+    TestBrowser& b = *browsers.emplace_back(std::make_unique<TestBrowser>(app));
+    const int login = b.ScreenId(b.TopScreen());
+    for (int event = 0; event < 8; ++event) {
+      const json large = {{"form", login},
+                          {"control", "nenhum"},
+                          {"event", "click"},
+                          {"args", {{"texto", std::string(60000, 'a' + event)}}}};
+      ASSERT_EQ(b.SendEvent(large).status, 200);
+    }
+  }
+  EXPECT_LT((heap() - before) / kSessions, 100 * 1024.0);
 }
 
 TEST_F(ScreensTest, BadEventBodiesGetClearAnswers) {

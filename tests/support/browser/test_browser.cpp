@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/rtl/upper_case.h"
 #include "platform/web/web_application.h"
@@ -134,10 +135,18 @@ HttpResponse TestBrowser::SendEvent(json event) {
     event["values"] = values_;
     values_.clear();
   }
+  lastBody_ = event.dump();
+  return SendBody(lastBody_);
+}
+
+HttpResponse TestBrowser::ResendLast() { return SendBody(lastBody_); }
+
+HttpResponse TestBrowser::SendBody(std::string body) {
   HttpRequest request = Request("POST", "/m/event");
   request.headers.emplace_back("Content-Type", "application/json");
-  request.body = event.dump();
+  request.body = std::move(body);
   HttpResponse response = Send(request);
+  if (std::exchange(loseNextAnswer_, false)) return response;
   if (response.status == 200) {
     const json answer = json::parse(response.body);
     seq_ = answer["seq"].get<int>();

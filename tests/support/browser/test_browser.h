@@ -62,6 +62,11 @@ class TestBrowser {
   HttpResponse Get(const std::string& path);
   // Sends an event ("seq" added when missing) and applies a 200 answer.
   HttpResponse SendEvent(nlohmann::json event);
+  // The next event's answer is lost on its way (a dropped connection): the
+  // picture stays as it was. ResendLast then sends that event again with its
+  // very body, as the page does, and applies the answer it gets.
+  void LoseNextAnswer() { loseNextAnswer_ = true; }
+  HttpResponse ResendLast();
   nlohmann::json Control(std::string_view target) const;  // as last rendered
   int ScreenId(std::string_view screen) const;
   const std::string& SessionId() const { return cookie_; }
@@ -91,6 +96,8 @@ class TestBrowser {
   void CloseMessages();
   nlohmann::json Event(const Address& address, const std::string& event, nlohmann::json args);
 
+  HttpResponse SendBody(std::string body);
+
   WebApplication& app_;
   std::string address_;
   std::string cookie_;
@@ -100,4 +107,6 @@ class TestBrowser {
   std::vector<int> stack_;
   std::vector<nlohmann::json> boxes_;
   std::vector<nlohmann::json> values_;  // entries changed since the last event
+  std::string lastBody_;                // the last event sent
+  bool loseNextAnswer_ = false;
 };
