@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/environment.h"
@@ -75,6 +76,14 @@ FailedSignIns::Attempt::Attempt(FailedSignIns* record, std::string code, std::st
       address_(std::move(address)),
       slot_(std::move(slot)),
       waitMs_(waitMs) {}
+
+FailedSignIns::Attempt::Attempt(Attempt&& other) noexcept
+    : record_(other.record_),
+      code_(std::move(other.code_)),
+      address_(std::move(other.address_)),
+      slot_(std::move(other.slot_)),
+      waitMs_(other.waitMs_),
+      settled_(std::exchange(other.settled_, true)) {}
 
 FailedSignIns::Attempt::~Attempt() { Settle(false, false); }
 

@@ -52,6 +52,7 @@ class FailedSignIns {
    public:
     Attempt(const Attempt&) = delete;
     Attempt& operator=(const Attempt&) = delete;
+    Attempt(Attempt&& other) noexcept;  // the verdict is the new one's to give
     ~Attempt();
 
     bool Admitted() const { return waitMs_ == 0; }
