@@ -118,10 +118,11 @@ void TUnimLoginForm1::UnimButton1Click() {
   const std::string code = ToCodePage(edtUsuario->Text(), dm.Conexao.CodePage());
   // A phone the waiter signed in on before is checked despite the code's wait.
   const std::string token = UniSession().RequestCookie(DeviceTokens::CookieName(code));
-  std::string device;
+  std::string device, passwords;
   if (DeviceTokens::WellFormed(token) && !failures.AddressWaits(address)) {
     if (!connected()) return;
-    if (failures.Devices().Holds(token, code, StoredPasswords(dm.Conexao)))
+    passwords = StoredPasswords(dm.Conexao);
+    if (failures.Devices().Holds(token, code, passwords))
       device = DeviceTokens::Nonce(token);
     else
       failures.ForgedDevice(code, address);
@@ -167,9 +168,14 @@ void TUnimLoginForm1::UnimButton1Click() {
   MainmForm().Caption(dm.qryFilial->FieldByName("fantasia").AsString());
   MainmForm().UnimButtonGarcom->Caption("Garçom: " +
                                         dm.qryLogin->FieldByName("nomecomis").AsString());
-  // The phone is trusted for this waiter from now on.
-  UniSession().AnswerCookie(
-      DeviceTokens::SetCookie(code, failures.Devices().Issue(code, StoredPasswords(dm.Conexao))));
+  // The phone is trusted for this waiter from now on; a token that held is kept.
+  if (device.empty()) {
+    if (passwords.empty()) passwords = StoredPasswords(dm.Conexao);
+    UniSession().AnswerCookie(
+        DeviceTokens::SetCookie(code, failures.Devices().Issue(code, passwords)));
+  } else {
+    UniSession().AnswerCookie(DeviceTokens::SetCookie(code, token));
+  }
   // A signed-in session gets a new id: an id known before sign-in is worth nothing.
   UniSession().RenewSessionId();
   connection.SignedIn();
