@@ -136,6 +136,7 @@ FailedSignIns::Attempt FailedSignIns::Admit(std::string_view code, std::string_v
     std::unique_lock lock(mutex_);
     // Verdicts come in real time, whatever clock the record counts waits by.
     const auto giveUp = std::chrono::steady_clock::now() + milliseconds(settings_.turnMs);
+    bool lastLook = false;
     for (;;) {
       const Clock::time_point now = now_();
       if (records_.size() + kRoom > static_cast<std::size_t>(settings_.maxRecords)) MakeRoom(now);
@@ -160,10 +161,11 @@ FailedSignIns::Attempt FailedSignIns::Admit(std::string_view code, std::string_v
         break;
       }
       // Beyond the free ones: the verdicts before it decide, as one after another.
-      if (verdicts_.wait_until(lock, giveUp) == std::cv_status::timeout) {
+      if (lastLook) {
         wait = 1000;
         break;
       }
+      lastLook = verdicts_.wait_until(lock, giveUp) == std::cv_status::timeout;
     }
     if (wait > 0)
       for (const std::string* key : {&codeKey, &addressKey, &deviceKey}) DropIfEmpty(*key);

@@ -232,6 +232,21 @@ TEST_F(FailedSignInsTest, AttemptsBeyondTheFreeOnesWaitForTheVerdictsBeforeThem)
   testing::internal::GetCapturedStderr();
 }
 
+// Verdicts that never come (a database that hangs) hold no one for long.
+TEST_F(FailedSignInsTest, AnAttemptWhoseTurnDoesNotComeIsToldToWaitASecond) {
+  FailedSignInsSettings settings;
+  settings.turnMs = 50;
+  Record(settings);
+  testing::internal::CaptureStderr();
+  std::vector<std::optional<FailedSignIns::Attempt>> underWay(5);
+  for (auto& attempt : underWay) attempt.emplace(record_->Admit("001", "10.0.15.1"));
+  FailedSignIns::Attempt sixth = record_->Admit("001", "10.0.15.1");
+  EXPECT_EQ(sixth.WaitMs(), 1000);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("sign-in refused, 1000 ms to wait: address 10.0.15.1"), std::string::npos)
+      << log;
+}
+
 TEST_F(FailedSignInsTest, ATrustedPhoneIsCheckedDespiteTheCodesWaitUnderABudgetOfItsOwn) {
   FailedSignInsSettings settings;
   settings.forgetMs = 3600000;
