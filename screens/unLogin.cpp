@@ -116,16 +116,20 @@ void TUnimLoginForm1::UnimButton1Click() {
   FailedSignIns& failures = UniSession().SignInFailures();
   const std::string& address = UniSession().RequestAddress();
   const std::string code = ToCodePage(edtUsuario->Text(), dm.Conexao.CodePage());
-  // A phone the waiter signed in on before is checked despite the code's wait.
   const std::string token = UniSession().RequestCookie(DeviceTokens::CookieName(code));
   std::string device, passwords;
-  if (DeviceTokens::WellFormed(token) && !failures.AddressWaits(address)) {
+  if (!failures.AddressWaits(address)) {
+    // Connected before its turn comes: attempts waiting for theirs wait only
+    // for the checks of the passwords before them.
     if (!connected()) return;
-    passwords = StoredPasswords(dm.Conexao);
-    if (failures.Devices().Holds(token, code, passwords))
-      device = DeviceTokens::Nonce(token);
-    else
-      failures.ForgedDevice(code, address);
+    // A phone the waiter signed in on before is checked despite the code's wait.
+    if (DeviceTokens::WellFormed(token)) {
+      passwords = StoredPasswords(dm.Conexao);
+      if (failures.Devices().Holds(token, code, passwords))
+        device = DeviceTokens::Nonce(token);
+      else
+        failures.ForgedDevice(code, address);
+    }
   }
   FailedSignIns::Attempt attempt = failures.Admit(code, address, device);
   if (!attempt.Admitted()) {

@@ -107,26 +107,29 @@ std::string PhoneAddress(int n) {
   return "127.1." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
 }
 
-// 1,000 phones of one waiter code, each from an address of its own, with the
-// usual free failures: one after another, then all at once (each on the
-// sign-in screen first); how long each took, and whether any was refused.
-void OneCodeAtOnce() {
+// 1,000 phones of one waiter code, each from an address of its own, on a
+// server of their own: all at once (each on the sign-in screen first), or one
+// after another. Milliseconds taken; `refused` counts those not signed in.
+double OneCode(bool atOnce, int freeFailures, int& refused) {
   WebSettings settings = BenchSettings();
-  settings.maxSessions = 3 * kOneCodeAtOnce;
-  settings.maxConnections = 3 * kOneCodeAtOnce;
+  settings.maxSessions = 2 * kOneCodeAtOnce;
+  settings.maxConnections = 2 * kOneCodeAtOnce;
+  settings.failedSignIns.freeFailures = freeFailures;
   WebApplication app(settings, RegisteredClasses());
   HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
-
-  int refused = 0;
-  const auto start = Clock::now();
-  for (int i = 0; i < kOneCodeAtOnce; ++i)
-    refused += SignedIn(SignInPhone(server.Port(), PhoneAddress(i)).Enter("123")) ? 0 : 1;
-  const double oneAfterAnother = Micros(Clock::now() - start);
+  static int addresses = 0;  // each phone of the run its own
 
   std::vector<std::unique_ptr<SignInPhone>> phones;
-  for (int i = 0; i < kOneCodeAtOnce; ++i)
-    phones.push_back(std::make_unique<SignInPhone>(server.Port(), PhoneAddress(kOneCodeAtOnce + i)));
   std::vector<std::string> answers(kOneCodeAtOnce);
+  if (!atOnce) {
+    const auto start = Clock::now();
+    for (std::string& answer : answers)
+      answer = SignInPhone(server.Port(), PhoneAddress(addresses++)).Enter("123");
+    for (const std::string& answer : answers) refused += SignedIn(answer) ? 0 : 1;
+    return Micros(Clock::now() - start) / 1000;
+  }
+  for (int i = 0; i < kOneCodeAtOnce; ++i)
+    phones.push_back(std::make_unique<SignInPhone>(server.Port(), PhoneAddress(addresses++)));
   std::latch ready(kOneCodeAtOnce + 1);
   std::vector<std::thread> threads;
   for (int i = 0; i < kOneCodeAtOnce; ++i)
@@ -135,14 +138,11 @@ void OneCodeAtOnce() {
       answers[i] = phones[i]->Enter("123");
     });
   ready.arrive_and_wait();
-  const auto burst = Clock::now();
+  const auto start = Clock::now();
   for (std::thread& t : threads) t.join();
-  const double atOnce = Micros(Clock::now() - burst);
+  const double ms = Micros(Clock::now() - start) / 1000;
   for (const std::string& answer : answers) refused += SignedIn(answer) ? 0 : 1;
-
-  std::printf("%d of one code one after another %8.0f ms, at once %8.0f ms, ratio %.2f\n",
-              kOneCodeAtOnce, oneAfterAnother / 1000, atOnce / 1000, atOnce / oneAfterAnother);
-  std::printf("  not signed in: %d of %d (goal: 0)\n", refused, 2 * kOneCodeAtOnce);
+  return ms;
 }
 
 // The connection stays with the caller, as a signed-in session keeps its own.
@@ -225,5 +225,15 @@ int main() {
                 (failed.residentKb - pages.residentKb) / kStrangers,
                 (failed.heapKb - pages.heapKb) / kStrangers);
   }
-  OneCodeAtOnce();
+
+  // The same burst where no password is held back is the anchor of the usual rules' cost.
+  int refused = 0;
+  const double usual = OneCode(true, 5, refused);
+  const double unlimited = OneCode(true, 1'000'000, refused);
+  const double oneAfterAnother = OneCode(false, 5, refused);
+  std::printf("%d sign-ins of one code, each from its own address: at once %.0f ms, ratio %.2f "
+              "to the same with every password checked at once (%.0f ms); one after another "
+              "%.0f ms\n",
+              kOneCodeAtOnce, usual, usual / unlimited, unlimited, oneAfterAnother);
+  std::printf("  not signed in: %d of %d (goal: 0)\n", refused, 3 * kOneCodeAtOnce);
 }
