@@ -29,9 +29,7 @@ std::string CodeKey(std::string_view code) {
   const std::size_t end = code.find_last_not_of(' ');
   return "c:" + std::string(Kept(code.substr(0, end == std::string_view::npos ? 0 : end + 1)));
 }
-std::string AddressKey(std::string_view address) {
-  return "a:" + AddressShare(Kept(address));
-}
+std::string AddressKey(std::string_view address) { return "a:" + AddressShare(Kept(address)); }
 std::string DeviceKey(std::string_view nonce) { return "d:" + std::string(Kept(nonce)); }
 
 // At the cap, addresses give way before codes and devices (which strangers

@@ -21,12 +21,12 @@
 #include "platform/web/trusted_devices.h"
 
 struct FailedSignInsSettings {
-  int freeFailures = 5;    // failures of one code, address or device before it waits
-  int waitMs = 6000;       // the wait after the free ones; doubled by each further failure
-  int maxWaitMs = 30000;   // ... up to this
-  int forgetMs = 60000;    // one failure is forgotten per this much time
-  int maxRecords = 10000;  // codes, addresses and devices remembered at once
-  int turnMs = 10000;      // the longest an attempt waits for the verdicts before it
+  int freeFailures = 5;      // failures of one code, address or device before it waits
+  int waitMs = 6000;         // the wait after the free ones; doubled by each further failure
+  int maxWaitMs = 30000;     // ... up to this
+  int forgetMs = 60000;      // one failure is forgotten per this much time
+  int maxRecords = 10000;    // codes, addresses and devices remembered at once
+  int turnMs = 10000;        // the longest an attempt waits for the verdicts before it
   std::string deviceSecret;  // one of the keys of the device tokens
 
   // TRAMONDA_SIGN_IN_FREE_FAILURES, TRAMONDA_SIGN_IN_WAIT_MS,

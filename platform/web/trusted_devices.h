@@ -16,8 +16,7 @@ class DeviceTokens {
   // storedPasswords: the database's digests of every waiter's password, each
   // with its code and store, in a fixed order (the key's second half).
   std::string Issue(std::string_view code, std::string_view storedPasswords) const;
-  bool Holds(std::string_view token, std::string_view code,
-             std::string_view storedPasswords) const;
+  bool Holds(std::string_view token, std::string_view code, std::string_view storedPasswords) const;
 
   // Text in a token's shape (anything else is not even checked).
   static bool WellFormed(std::string_view token);

@@ -11,13 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -65,15 +65,14 @@ class SignInPhone {
   // Taps "Entrar" as the demo waiter ANA with that password; the answer's body.
   std::string Enter(const std::string& password) {
     const int login = state_["stack"][0].get<int>();
-    const json event = {
-        {"seq", state_["seq"].get<int>() + 1},
-        {"form", login},
-        {"control", "UnimButton1"},
-        {"event", "click"},
-        {"values",
-         {{{"form", login}, {"control", "edtUsuario"}, {"value", "001"}},
-          {{"form", login}, {"control", "edtLoja"}, {"value", "001"}},
-          {{"form", login}, {"control", "edtSenha"}, {"value", password}}}}};
+    const json event = {{"seq", state_["seq"].get<int>() + 1},
+                        {"form", login},
+                        {"control", "UnimButton1"},
+                        {"event", "click"},
+                        {"values",
+                         {{{"form", login}, {"control", "edtUsuario"}, {"value", "001"}},
+                          {{"form", login}, {"control", "edtLoja"}, {"value", "001"}},
+                          {{"form", login}, {"control", "edtSenha"}, {"value", password}}}}};
     const ClientResponse answer = client_.Send("POST", "/m/event", headers_, event.dump());
     return answer.status == 200 ? answer.body : "status " + std::to_string(answer.status);
   }
@@ -93,8 +92,9 @@ double SignInOverHttp(int port, const std::string& password = "123") {
   const auto before = Clock::now();
   const std::string answer = phone.Enter(password);
   const double us = Micros(Clock::now() - before);
-  const bool expected = password == "123" ? SignedIn(answer)
-                                          : answer.find("Usuário/Senha Invalida!") != std::string::npos;
+  const bool expected = password == "123"
+                            ? SignedIn(answer)
+                            : answer.find("Usuário/Senha Invalida!") != std::string::npos;
   if (!expected) {
     std::fprintf(stderr, "sign-in failed: %s\n", answer.c_str());
     std::exit(1);
@@ -175,7 +175,7 @@ int main() {
   {
     WebSettings settings = BenchSettings();
     settings.maxSessions = kRounds * 4 + 5 * kAtOnce + 2 * kStrangers;
-    settings.maxSignInSessionsPerAddress = 0;  // every phone comes from the loopback address
+    settings.maxSignInSessionsPerAddress = 0;         // every phone comes from the loopback address
     settings.failedSignIns.freeFailures = 1'000'000;  // every password checked
     WebApplication app(settings, RegisteredClasses());
     HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
@@ -184,7 +184,8 @@ int main() {
     std::vector<std::unique_ptr<TFDConnection>> kept;
     for (int i = 0; i < kRounds; ++i) {  // interleaved, so both see the same machine
       http.push_back(SignInOverHttp(server.Port()));
-      direct.push_back(SignInDirect(*kept.emplace_back(std::make_unique<TFDConnection>()), db.Path()));
+      direct.push_back(
+          SignInDirect(*kept.emplace_back(std::make_unique<TFDConnection>()), db.Path()));
     }
     const double h = Median(http), d = Median(direct);
     std::printf("sign-in over HTTP   median %8.0f us\n", h);
@@ -231,9 +232,10 @@ int main() {
   const double usual = OneCode(true, 5, refused);
   const double unlimited = OneCode(true, 1'000'000, refused);
   const double oneAfterAnother = OneCode(false, 5, refused);
-  std::printf("%d sign-ins of one code, each from its own address: at once %.0f ms, ratio %.2f "
-              "to the same with every password checked at once (%.0f ms); one after another "
-              "%.0f ms\n",
-              kOneCodeAtOnce, usual, usual / unlimited, unlimited, oneAfterAnother);
+  std::printf(
+      "%d sign-ins of one code, each from its own address: at once %.0f ms, ratio %.2f "
+      "to the same with every password checked at once (%.0f ms); one after another "
+      "%.0f ms\n",
+      kOneCodeAtOnce, usual, usual / unlimited, unlimited, oneAfterAnother);
   std::printf("  not signed in: %d of %d (goal: 0)\n", refused, 3 * kOneCodeAtOnce);
 }

@@ -160,8 +160,10 @@ TEST_F(FailedSignInsTest, AFloodOfMadeUpCodesFromThousandsOfAddressesWashesNothi
   int checked = 0;
   bool found = false;
   for (int tap = 0; tap < 6000 && !found; ++tap) {
-    if (checked == 456) found = Pass("002", "10.0.3.1");  // the right one, were it reached
-    else checked += Fail("002", "10.0.3.1") ? 1 : 0;
+    if (checked == 456)
+      found = Pass("002", "10.0.3.1");  // the right one, were it reached
+    else
+      checked += Fail("002", "10.0.3.1") ? 1 : 0;
     EXPECT_TRUE(flooded(1));
     Wait(milliseconds(100));
   }
@@ -206,10 +208,12 @@ TEST_F(FailedSignInsTest, AttemptsBeyondTheFreeOnesWaitForTheVerdictsBeforeThem)
     const char* name;
     std::string codes[6], addresses[6];
   } cases[] = {
-      {"one address", {"11", "12", "13", "14", "15", "16"}, {"10.0.5.1", "10.0.5.1", "10.0.5.1",
-                                                              "10.0.5.1", "10.0.5.1", "10.0.5.1"}},
-      {"one code", {"21", "21", "21", "21", "21", "21"}, {"10.0.6.1", "10.0.6.2", "10.0.6.3",
-                                                          "10.0.6.4", "10.0.6.5", "10.0.6.6"}},
+      {"one address",
+       {"11", "12", "13", "14", "15", "16"},
+       {"10.0.5.1", "10.0.5.1", "10.0.5.1", "10.0.5.1", "10.0.5.1", "10.0.5.1"}},
+      {"one code",
+       {"21", "21", "21", "21", "21", "21"},
+       {"10.0.6.1", "10.0.6.2", "10.0.6.3", "10.0.6.4", "10.0.6.5", "10.0.6.6"}},
   };
   for (const auto& c : cases) {
     std::vector<std::optional<FailedSignIns::Attempt>> underWay(5);
@@ -291,7 +295,7 @@ TEST(FailedSignInsSettings, ComeFromTheEnvironmentWithSoundDefaults) {
   EXPECT_EQ(settings.turnMs, 10000);
   EXPECT_EQ(settings.deviceSecret, "");
   const std::pair<const char*, const char*> variables[] = {
-      {"TRAMONDA_SIGN_IN_TURN_MS", "2000"}, {"TRAMONDA_SIGN_IN_DEVICE_SECRET", "s3cr3t"},
+      {"TRAMONDA_SIGN_IN_TURN_MS", "2000"},    {"TRAMONDA_SIGN_IN_DEVICE_SECRET", "s3cr3t"},
       {"TRAMONDA_SIGN_IN_FREE_FAILURES", "3"}, {"TRAMONDA_SIGN_IN_WAIT_MS", "100"},
       {"TRAMONDA_SIGN_IN_MAX_WAIT_MS", "400"}, {"TRAMONDA_SIGN_IN_FORGET_MS", "1000"},
       {"TRAMONDA_SIGN_IN_RECORDS", "-5"},  // not a sound figure: the default stays
@@ -311,7 +315,10 @@ TEST(FailedSignInsSettings, ComeFromTheEnvironmentWithSoundDefaults) {
 // A token holds only for the code, the stored passwords and the secret it was made with.
 TEST(DeviceTokens, HoldOnlyForTheirCodePasswordsAndSecret) {
   const DeviceTokens devices("secret"), otherSecret("other");
-  const std::string passwords = "001\x1f""001\x1f""12345\x1e";
+  const std::string passwords =
+      "001\x1f"
+      "001\x1f"
+      "12345\x1e";
   const std::string token = devices.Issue("001", passwords);
   std::string flipped = token;
   flipped.back() = flipped.back() == '0' ? '1' : '0';
@@ -323,7 +330,11 @@ TEST(DeviceTokens, HoldOnlyForTheirCodePasswordsAndSecret) {
   } cases[] = {
       {"as issued", devices, token, "001", passwords, true},
       {"another code", devices, token, "002", passwords, false},
-      {"a changed password", devices, token, "001", "001\x1f""001\x1f""12346\x1e", false},
+      {"a changed password", devices, token, "001",
+       "001\x1f"
+       "001\x1f"
+       "12346\x1e",
+       false},
       {"another secret", otherSecret, token, "001", passwords, false},
       {"one digit changed", devices, flipped, "001", passwords, false},
       {"cut short", devices, token.substr(0, token.size() - 2), "001", passwords, false},
