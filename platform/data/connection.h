@@ -36,6 +36,8 @@ class TFDConnection {
   // unset. A change applies at the next connect.
   void Param(std::string_view name, std::string value);
   std::string Param(std::string_view name) const;
+  // The code page texts travel in (the "CodePage" parameter or its default).
+  std::string CodePage() const;
 
   static constexpr int kDefaultPageBuffers = 50;  // the least the engine takes
 
@@ -69,7 +71,6 @@ class TFDConnection {
  private:
   friend class TFDQuery;
   FirebirdAttachment& Attachment();  // connects on demand
-  std::string CodePage() const;
   // The named parameter as a number, else the environment variable, else fallback.
   int NumberParam(std::string_view name, const char* variable, int fallback) const;
 

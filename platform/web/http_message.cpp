@@ -31,7 +31,11 @@ std::string_view HttpRequest::Header(std::string_view name) const {
 }
 
 std::string HttpRequest::Cookie(std::string_view name) const {
-  std::string_view rest = Header("Cookie");
+  return CookieOf(Header("Cookie"), name);
+}
+
+std::string CookieOf(std::string_view cookieHeader, std::string_view name) {
+  std::string_view rest = cookieHeader;
   while (!rest.empty()) {
     const size_t end = rest.find(';');
     std::string_view pair = Trim(rest.substr(0, end));

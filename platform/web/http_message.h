@@ -40,3 +40,5 @@ struct HttpResponse {
 };
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// The value of one cookie of a Cookie header's text, "" when absent.
+std::string CookieOf(std::string_view cookieHeader, std::string_view name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/web/http_message.h"
 #include "platform/web/main_module.h"
 #include "platform/web/session_id.h"
 #include "platform/web/session_list.h"
@@ -23,6 +24,10 @@ void TUniSession::RenewSessionId() {
   idRenewed_ = true;
   idRenewedAt_ = sequence_ + 1;
   signedIn_ = true;
+}
+
+std::string TUniSession::RequestCookie(std::string_view name) const {
+  return CookieOf(requestCookies_, name);
 }
 
 void TUniSession::Touch() {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/web/box_queue.h"
@@ -37,6 +38,13 @@ class TUniSession {
   // The client address of the request under way.
   const std::string& RequestAddress() const { return requestAddress_; }
   void RequestAddress(std::string address) { requestAddress_ = std::move(address); }
+  // The cookies of the request under way (its Cookie header), and those the
+  // answer sets (Set-Cookie values): how a screen reaches a phone's own
+  // cookies without HTTP. Both with the session lock held.
+  std::string RequestCookie(std::string_view name) const;
+  void RequestCookies(std::string header) { requestCookies_ = std::move(header); }
+  void AnswerCookie(std::string setCookie) { answerCookies_.push_back(std::move(setCookie)); }
+  std::vector<std::string> TakeAnswerCookies() { return std::exchange(answerCookies_, {}); }
   // Gives the session a new id (after a sign-in: no session fixation); the
   // browser gets it with the answer to the current event. Should that answer
   // be lost, the old id briefly serves its resend, and nothing else.
@@ -118,6 +126,8 @@ class TUniSession {
   std::string id_;
   const std::string address_;
   std::string requestAddress_;
+  std::string requestCookies_;
+  std::vector<std::string> answerCookies_;
   bool idRenewed_ = false;
   int idRenewedAt_ = 0;
   std::unique_ptr<TUniGUIMainModule> module_;

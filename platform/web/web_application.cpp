@@ -150,6 +150,7 @@ HttpResponse WebApplication::Event(const HttpRequest& request) {
   TSessionLock lock(*session);
   if (session->Ended()) return Expired();
   session->RequestAddress(request.peer);
+  session->RequestCookies(std::string(request.Header("Cookie")));
   EventAnswer answer = HandleEvent(*session, request.body);
   session->Touch();
   HttpResponse response = HttpResponse::Json(answer.status, std::move(answer.body));
@@ -157,6 +158,8 @@ HttpResponse WebApplication::Event(const HttpRequest& request) {
     response.headers.emplace_back("Set-Cookie", Cookie(session->Id()));
     session->IdSent();
   }
+  for (std::string& cookie : session->TakeAnswerCookies())
+    response.headers.emplace_back("Set-Cookie", std::move(cookie));
   return response;
 }
 

@@ -1,19 +1,23 @@
 // Sign-in over HTTP on loopback against the embedded demo database: the tap
 // on "Entrar" until the menu's answer (connecting included), as a ratio to
 // the same connect and the two lookups done directly through platform/data;
-// one at a time, then 50 at once; and the memory of a session after one
-// failed sign-in, against one that only shows the sign-in screen.
+// one at a time, then 50 at once; 1,000 phones signing in as one waiter at
+// once, each from an address of its own, under the failed sign-ins' usual
+// rules, against the same 1,000 one after another; and the memory of a
+// session after one failed sign-in, against one that only shows the sign-in
+// screen.
 // Run by hand: build/tests/screens/sign_in_bench
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -36,6 +40,7 @@ using nlohmann::json;
 constexpr int kRounds = 200;
 constexpr int kAtOnce = 50;
 constexpr int kStrangers = 300;
+constexpr int kOneCodeAtOnce = 1000;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -44,37 +49,100 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// A phone on the sign-in screen over HTTP: its own session, from its own address.
+class SignInPhone {
+ public:
+  explicit SignInPhone(int port, std::string from = "127.0.0.1") : client_(port, std::move(from)) {
+    const ClientResponse page = client_.Get("/m");
+    const std::string cookie = page.Header("set-cookie");
+    const std::string id =
+        cookie.substr(cookie.find('=') + 1, cookie.find(';') - cookie.find('=') - 1);
+    headers_ = {{"Cookie", std::string(kSessionCookie) + "=" + id},
+                {kSessionHeader, id},
+                {"Content-Type", "application/json"}};
+    state_ = json::parse(client_.Get("/m/state", headers_).body);
+  }
+  // Taps "Entrar" as the demo waiter ANA with that password; the answer's body.
+  std::string Enter(const std::string& password) {
+    const int login = state_["stack"][0].get<int>();
+    const json event = {{"seq", state_["seq"].get<int>() + 1},
+                        {"form", login},
+                        {"control", "UnimButton1"},
+                        {"event", "click"},
+                        {"values",
+                         {{{"form", login}, {"control", "edtUsuario"}, {"value", "001"}},
+                          {{"form", login}, {"control", "edtLoja"}, {"value", "001"}},
+                          {{"form", login}, {"control", "edtSenha"}, {"value", password}}}}};
+    const ClientResponse answer = client_.Send("POST", "/m/event", headers_, event.dump());
+    return answer.status == 200 ? answer.body : "status " + std::to_string(answer.status);
+  }
+
+ private:
+  HttpClient client_;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  json state_;
+};
+
+bool SignedIn(const std::string& answer) { return answer.find("Garçom: ANA") != std::string::npos; }
+
 // One new session on the sign-in screen; returns the time of the "Entrar"
 // round trip with that password (one but the demo waiter's is refused).
 double SignInOverHttp(int port, const std::string& password = "123") {
-  HttpClient client(port);
-  const ClientResponse page = client.Get("/m");
-  const std::string cookie = page.Header("set-cookie");
-  const std::string id = cookie.substr(cookie.find('=') + 1, cookie.find(';') - cookie.find('=') - 1);
-  const std::vector<std::pair<std::string, std::string>> headers = {
-      {"Cookie", std::string(kSessionCookie) + "=" + id},
-      {kSessionHeader, id},
-      {"Content-Type", "application/json"}};
-  const json state = json::parse(client.Get("/m/state", headers).body);
-  const int login = state["stack"][0].get<int>();
-  const json event = {
-      {"seq", state["seq"].get<int>() + 1},
-      {"form", login},
-      {"control", "UnimButton1"},
-      {"event", "click"},
-      {"values",
-       {{{"form", login}, {"control", "edtUsuario"}, {"value", "001"}},
-        {{"form", login}, {"control", "edtLoja"}, {"value", "001"}},
-        {{"form", login}, {"control", "edtSenha"}, {"value", password}}}}};
+  SignInPhone phone(port);
   const auto before = Clock::now();
-  const ClientResponse answer = client.Send("POST", "/m/event", headers, event.dump());
+  const std::string answer = phone.Enter(password);
   const double us = Micros(Clock::now() - before);
-  const char* expected = password == "123" ? "Garçom: ANA" : "Usuário/Senha Invalida!";
-  if (answer.status != 200 || answer.body.find(expected) == std::string::npos) {
-    std::fprintf(stderr, "sign-in failed: %d %s\n", answer.status, answer.body.c_str());
+  const bool expected = password == "123"
+                            ? SignedIn(answer)
+                            : answer.find("Usuário/Senha Invalida!") != std::string::npos;
+  if (!expected) {
+    std::fprintf(stderr, "sign-in failed: %s\n", answer.c_str());
     std::exit(1);
   }
   return us;
+}
+
+// The n-th phone's own loopback address.
+std::string PhoneAddress(int n) {
+  return "127.1." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+}
+
+// 1,000 phones of one waiter code, each from an address of its own, on a
+// server of their own: all at once (each on the sign-in screen first), or one
+// after another. Milliseconds taken; `refused` counts those not signed in.
+double OneCode(bool atOnce, int freeFailures, int& refused) {
+  WebSettings settings = BenchSettings();
+  settings.maxSessions = 2 * kOneCodeAtOnce;
+  settings.maxConnections = 2 * kOneCodeAtOnce;
+  settings.failedSignIns.freeFailures = freeFailures;
+  WebApplication app(settings, RegisteredClasses());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  static int addresses = 0;  // each phone of the run its own
+
+  std::vector<std::unique_ptr<SignInPhone>> phones;
+  std::vector<std::string> answers(kOneCodeAtOnce);
+  if (!atOnce) {
+    const auto start = Clock::now();
+    for (std::string& answer : answers)
+      answer = SignInPhone(server.Port(), PhoneAddress(addresses++)).Enter("123");
+    for (const std::string& answer : answers) refused += SignedIn(answer) ? 0 : 1;
+    return Micros(Clock::now() - start) / 1000;
+  }
+  for (int i = 0; i < kOneCodeAtOnce; ++i)
+    phones.push_back(std::make_unique<SignInPhone>(server.Port(), PhoneAddress(addresses++)));
+  std::latch ready(kOneCodeAtOnce + 1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kOneCodeAtOnce; ++i)
+    threads.emplace_back([&, i] {
+      ready.arrive_and_wait();
+      answers[i] = phones[i]->Enter("123");
+    });
+  ready.arrive_and_wait();
+  const auto start = Clock::now();
+  for (std::thread& t : threads) t.join();
+  const double ms = Micros(Clock::now() - start) / 1000;
+  for (const std::string& answer : answers) refused += SignedIn(answer) ? 0 : 1;
+  return ms;
 }
 
 // The connection stays with the caller, as a signed-in session keeps its own.
@@ -107,7 +175,7 @@ int main() {
   {
     WebSettings settings = BenchSettings();
     settings.maxSessions = kRounds * 4 + 5 * kAtOnce + 2 * kStrangers;
-    settings.maxSignInSessionsPerAddress = 0;  // every phone comes from the loopback address
+    settings.maxSignInSessionsPerAddress = 0;         // every phone comes from the loopback address
     settings.failedSignIns.freeFailures = 1'000'000;  // every password checked
     WebApplication app(settings, RegisteredClasses());
     HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
@@ -116,7 +184,8 @@ int main() {
     std::vector<std::unique_ptr<TFDConnection>> kept;
     for (int i = 0; i < kRounds; ++i) {  // interleaved, so both see the same machine
       http.push_back(SignInOverHttp(server.Port()));
-      direct.push_back(SignInDirect(*kept.emplace_back(std::make_unique<TFDConnection>()), db.Path()));
+      direct.push_back(
+          SignInDirect(*kept.emplace_back(std::make_unique<TFDConnection>()), db.Path()));
     }
     const double h = Median(http), d = Median(direct);
     std::printf("sign-in over HTTP   median %8.0f us\n", h);
@@ -157,4 +226,16 @@ int main() {
                 (failed.residentKb - pages.residentKb) / kStrangers,
                 (failed.heapKb - pages.heapKb) / kStrangers);
   }
+
+  // The same burst where no password is held back is the anchor of the usual rules' cost.
+  int refused = 0;
+  const double usual = OneCode(true, 5, refused);
+  const double unlimited = OneCode(true, 1'000'000, refused);
+  const double oneAfterAnother = OneCode(false, 5, refused);
+  std::printf(
+      "%d sign-ins of one code, each from its own address: at once %.0f ms, ratio %.2f "
+      "to the same with every password checked at once (%.0f ms); one after another "
+      "%.0f ms\n",
+      kOneCodeAtOnce, usual, usual / unlimited, unlimited, oneAfterAnother);
+  std::printf("  not signed in: %d of %d (goal: 0)\n", refused, 3 * kOneCodeAtOnce);
 }

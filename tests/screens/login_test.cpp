@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/web/trusted_devices.h"
 #include "screens/Mainm.h"
 #include "tests/data/silent_listener.h"
 #include "tests/screens/screen_test.h"
@@ -103,6 +104,33 @@ TEST_F(SignInTest, ASuccessfulSignInGivesTheSessionANewId) {
   b.Tap("Abrir Mesas");  // the session goes on under its new id
 }
 
+// A signed-in phone is trusted for its waiter: a cookie the page's script cannot read.
+TEST_F(SignInTest, OnlyASignInGivesThePhoneItsWaitersToken) {
+  const struct {
+    const char *waiter, *store, *password;
+    bool token;
+  } cases[] = {
+      {"001", "001", "123", true},
+      {"001", "001", "999", false},
+      {"002", "777", "456", false},  // the store is not found: not signed in
+  };
+  for (const auto& c : cases) {
+    TestBrowser& b = NewBrowser();
+    b.Type("edtUsuario", c.waiter);
+    b.Type("edtLoja", c.store);
+    b.Type("edtSenha", c.password);
+    const HttpResponse answer = b.SendEvent(
+        {{"form", b.ScreenId("UnimLoginForm1")}, {"control", "UnimButton1"}, {"event", "click"}});
+    std::vector<std::string> cookies;
+    for (const auto& [name, value] : answer.headers)
+      if (name == "Set-Cookie" && value.starts_with(DeviceTokens::CookieName(c.waiter) + "="))
+        cookies.push_back(value);
+    ASSERT_EQ(cookies.size(), c.token ? 1u : 0u) << c.waiter << " " << c.password;
+    if (c.token)
+      EXPECT_TRUE(cookies[0].ends_with("; Path=/m; Max-Age=31536000; HttpOnly; SameSite=Strict"));
+  }
+}
+
 struct Refusal {
   const char* name;
   const char* waiter;
@@ -140,7 +168,8 @@ TEST_F(SignInTest, RefusalsLeaveTheSignInScreenAsTyped) {
 TEST_F(SignInTest, TheEntriesTakeNoMoreThanTheirColumns) {
   TestBrowser& b = NewBrowser();
   const std::pair<const char*, int> widths[] = {{"edtUsuario", 3}, {"edtLoja", 3}};
-  for (const auto& [entry, width] : widths) EXPECT_EQ(b.Control(entry)["maxLength"], width) << entry;
+  for (const auto& [entry, width] : widths)
+    EXPECT_EQ(b.Control(entry)["maxLength"], width) << entry;
   // The password's column is the back office's to define: no width is guessed for it.
   EXPECT_FALSE(b.Control("edtSenha").contains("maxLength"));
 }

@@ -60,17 +60,28 @@ HttpRequest TestBrowser::Request(std::string method, std::string path) const {
   request.target = std::move(path);
   request.headers.emplace_back("User-Agent", "TestBrowser");
   request.peer = address_;
+  std::string cookies;
+  for (const auto& [name, value] : jar_) cookies += name + "=" + value + "; ";
   if (!cookie_.empty()) {
-    request.headers.emplace_back("Cookie", std::string(kSessionCookie) + "=" + cookie_);
+    request.headers.emplace_back("Cookie", cookies + kSessionCookie + "=" + cookie_);
     request.headers.emplace_back(kSessionHeader, header_);
+  } else if (!cookies.empty()) {
+    request.headers.emplace_back("Cookie", cookies);
   }
   return request;
 }
 
 HttpResponse TestBrowser::Send(const HttpRequest& request) {
   HttpResponse response = app_.Handle(request);
-  const std::string id = CookieValue(response.Header("Set-Cookie"));
-  if (!id.empty()) cookie_ = header_ = id;
+  for (const auto& [header, value] : response.headers) {
+    if (!EqualsIgnoreCase(header, "Set-Cookie")) continue;
+    const std::string id = CookieValue(value);
+    if (!id.empty()) {
+      cookie_ = header_ = id;
+    } else if (const std::size_t eq = value.find('='); eq != std::string::npos) {
+      jar_[value.substr(0, eq)] = value.substr(eq + 1, value.find(';') - eq - 1);
+    }
+  }
   return response;
 }
 

@@ -5,6 +5,7 @@
 // Addressing: "ScreenName.Component" ("frmAbrirMesa.edtMesa", the class name
 // works too), or on the top screen a component name or a caption ("Entrar").
 // A failure (nothing there, hidden, refused) throws std::runtime_error.
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -70,6 +71,10 @@ class TestBrowser {
   nlohmann::json Control(std::string_view target) const;  // as last rendered
   int ScreenId(std::string_view screen) const;
   const std::string& SessionId() const { return cookie_; }
+  // The phone's other cookies (by name), kept from the answers and sent with
+  // every request; a new browser given them is another session on that phone.
+  const std::map<std::string, std::string>& Cookies() const { return jar_; }
+  void Cookies(std::map<std::string, std::string> jar) { jar_ = std::move(jar); }
   const std::string& ClientAddress() const { return address_; }
   void ClientAddress(std::string address) { address_ = std::move(address); }
   WebApplication& Application() { return app_; }
@@ -101,6 +106,7 @@ class TestBrowser {
   WebApplication& app_;
   std::string address_;
   std::string cookie_;
+  std::map<std::string, std::string> jar_;
   std::string header_;
   int seq_ = 0;
   std::vector<std::pair<int, Screen>> screens_;  // by id
