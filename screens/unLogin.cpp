@@ -22,7 +22,7 @@ class ConnectionClosedUnlessSignedIn {
     if (signedIn_) return;
     try {
       connection_.Close();
-    } catch (...) {  // an attachment whose server went: the session's end releases it
+    } catch (...) {  // the close gave the attachment up all the same
     }
   }
   void SignedIn() { signedIn_ = true; }
