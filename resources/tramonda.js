@@ -194,6 +194,7 @@
     const r = await request('/m/state', {headers: {'X-Tramonda-Session': sid}});
     if (!r) return;
     const state = await r.json();
+    const place = placeShown();
     app.textContent = '';
     forms.clear();
     seq = state.seq;
@@ -203,8 +204,45 @@
     keepTyped();
     boxes = state.boxes;
     showBox();
+    backInPlace(place);
     const loading = document.getElementById('loading');
     if (loading) loading.hidden = true;
+  }
+
+  // Where the waiter was on the screens drawn again: how far each list (and
+  // screen) was scrolled, and the entry that had the keyboard, with its caret.
+  function placeShown() {
+    const scrolled = [];
+    for (const form of forms.values()) {
+      const parts = [['', form.body], ...Array.from(form.controls, ([name, c]) => [name, c.el])];
+      for (const [name, e] of parts) {
+        if (e.scrollTop || e.scrollLeft) scrolled.push({form: form.id, name, top: e.scrollTop, left: e.scrollLeft});
+      }
+    }
+    let focused = null;
+    const active = document.activeElement;
+    for (const form of active && active.tagName === 'INPUT' ? forms.values() : []) {
+      for (const [name, c] of form.controls) {
+        if (c.el === active) focused = {form: form.id, name, start: active.selectionStart, end: active.selectionEnd};
+      }
+    }
+    return {scrolled, focused};
+  }
+
+  function backInPlace({scrolled, focused}) {
+    const element = (formId, name) => {
+      const form = forms.get(formId);
+      const control = form && form.controls.get(name);
+      return name ? control && control.el : form && form.body;
+    };
+    for (const s of scrolled) {
+      const e = element(s.form, s.name);
+      if (e) { e.scrollTop = s.top; e.scrollLeft = s.left; }
+    }
+    const input = focused && element(focused.form, focused.name);
+    if (!input || input.disabled || !input.getClientRects().length) return;
+    input.focus({preventScroll: true});
+    try { input.setSelectionRange(focused.start, focused.end); } catch (e) { /* no caret in this entry */ }
   }
 
   // --- what was typed and not yet sent ---------------------------------------
