@@ -33,16 +33,38 @@
   }
 
   // --- gestures --------------------------------------------------------------
-  // A double tap's taps are 60-200 ms apart, and the answer to the first one
-  // comes in a few: what came under the finger less than this ago (a screen,
-  // a box, a control, what a closing box uncovers) absorbs the rest of the
-  // gesture, as in native apps.
-  const kDoubleTapMs = 400;
-  const arrivals = new WeakMap();  // element -> when it came under the finger
+  // The platforms' own rule for a double tap (Android: 300 ms, 100 dp): a tap
+  // is the rest of a double tap only when it comes less than kDoubleTapMs
+  // after the finger's previous taken tap, within kDoubleTapSlopPx of it, and
+  // lands on something that tap brought: a screen, a box, a control shown,
+  // what a closing box uncovers, a button whose list its answer reloaded.
+  // The time is between the taps themselves, never from when an answer
+  // showed; a swallowed tap is no tap of its own: it opens no window and
+  // moves none. Every other tap is taken, and a swallowed one shows it.
+  const kDoubleTapMs = 300;
+  const kDoubleTapSlopPx = 100;
+  const arrivals = new WeakMap();  // element -> when it came: what a waiting tap was aimed at changed
+  const bringers = new WeakMap();  // element -> the tap that brought it
   let pointer = 'mouse';           // the kind of the last pointer that went down
+  let lastTap = null;              // the finger's last taken tap: {time, x, y, before}
+  let tapping = null;              // the tap whose click is being handled
+  let drawing = null;              // the tap whose answer (or refresh) is being drawn
+
+  // What draw() shows (an answer, the session's state), the entry's tap brought.
+  async function drawnFor(entry, draw) {
+    drawing = entry.tap;
+    try {
+      await draw();
+    } finally {
+      drawing = null;
+    }
+  }
 
   function cameUnderFinger(element, at = performance.now()) {
-    if (element) arrivals.set(element, at);
+    if (!element) return;
+    arrivals.set(element, at);
+    const by = tapping || drawing;
+    if (by) bringers.set(element, by); else bringers.delete(element);
   }
 
   function arrivalOf(element) {
@@ -51,23 +73,60 @@
     return latest;
   }
 
-  // A finger's tap, or a mouse's double click, on what has just come is the
-  // rest of a gesture; so are its further taps on the same place. A click
-  // from the keyboard (detail 0) is always taken. The tap counts from when
-  // the finger made it: a busy phone may handle it much later.
-  function restOfGesture(click) {
-    if (click.detail === 0 || (pointer === 'mouse' && click.detail < 2)) return false;
-    const at = click.timeStamp || performance.now();
-    if (at - arrivalOf(click.target) >= kDoubleTapMs) return false;
-    cameUnderFinger(click.target, at);
-    return true;
+  function broughtBy(element, tap) {
+    for (let e = element; e; e = e.parentElement) if (bringers.get(e) === tap) return true;
+    return false;
   }
+
+  // A finger's tap, or a mouse's double click. A click from the keyboard
+  // (detail 0) is always taken, and so is a mouse's single click. The tap
+  // counts from when the finger made it (a busy phone may handle it much
+  // later), to the millisecond: the browser blurs its times by a fraction.
+  function restOfGesture(click, tap) {
+    if (click.detail === 0 || (pointer === 'mouse' && click.detail < 2)) return false;
+    const before = lastTap;
+    return !!before && Math.round(tap.time - before.time) < kDoubleTapMs &&
+           Math.hypot(tap.x - before.x, tap.y - before.y) < kDoubleTapSlopPx && broughtBy(click.target, before);
+  }
+
+  // The sign of a swallowed tap: what it landed on greys for a moment, where
+  // a taken one shows it was taken until its answer.
+  function showSwallowed(target) {
+    const what = target.closest && target.closest('button, .tm-row, img.tm-tappable');
+    if (!what) return;
+    what.classList.remove('tm-swallowed');
+    void what.offsetWidth;  // starts the sign again
+    what.classList.add('tm-swallowed');
+    setTimeout(() => what.classList.remove('tm-swallowed'), kDoubleTapMs);
+  }
+
   window.addEventListener('pointerdown', (e) => { pointer = e.pointerType || 'mouse'; }, true);
   window.addEventListener('click', (e) => {
-    if (!restOfGesture(e)) return;
-    e.stopImmediatePropagation();
-    e.preventDefault();
+    const keyboard = e.detail === 0;
+    const tap = {time: e.timeStamp || performance.now(), x: keyboard ? NaN : e.clientX, y: keyboard ? NaN : e.clientY};
+    if (restOfGesture(e, tap)) {
+      e.stopImmediatePropagation();
+      e.preventDefault();
+      showSwallowed(e.target);
+      return;
+    }
+    tap.before = lastTap;
+    for (let t = tap; t.before; t = t.before) {  // only a gesture's own taps are kept
+      if (tap.time - t.before.time > 10 * kDoubleTapMs) { t.before = null; break; }
+    }
+    lastTap = tapping = tap;
+    setTimeout(() => { if (tapping === tap) tapping = null; });
   }, true);
+  window.addEventListener('click', () => { tapping = null; });  // after the click's own handlers
+
+  // A tap that waited and is not sent (its place changed or went away, a box
+  // came) was aimed at what the waiter saw before: as a swallowed one, it is
+  // not the finger's last tap.
+  function notSent(tap) {
+    if (!tap) return;
+    tap.dropped = true;
+    while (lastTap && lastTap.dropped) lastTap = lastTap.before;
+  }
 
   // A tap that waited while the answer under way changed its place (brought
   // its screen, showed its control, changed what it acts on) was aimed at
@@ -84,8 +143,8 @@
   }
 
   // A control that stays in place while the answer to a tap on it reloaded
-  // the list it acts on ("Cancelar Item": the first row becomes current): a
-  // second tap within the gesture's time is not a choice of that row.
+  // the list it acts on ("Cancelar Item": the first row becomes current): the
+  // rest of the gesture on it is not a choice of that row.
   function retargeted(entry, answer) {
     const event = entry.event;
     if (!entry.source || !entry.source.isConnected || !event.control || event.args) return;
@@ -135,6 +194,7 @@
     const r = await request('/m/state', {headers: {'X-Tramonda-Session': sid}});
     if (!r) return;
     const state = await r.json();
+    const place = placeShown();
     app.textContent = '';
     forms.clear();
     seq = state.seq;
@@ -144,8 +204,45 @@
     keepTyped();
     boxes = state.boxes;
     showBox();
+    backInPlace(place);
     const loading = document.getElementById('loading');
     if (loading) loading.hidden = true;
+  }
+
+  // Where the waiter was on the screens drawn again: how far each list (and
+  // screen) was scrolled, and the entry that had the keyboard, with its caret.
+  function placeShown() {
+    const scrolled = [];
+    for (const form of forms.values()) {
+      const parts = [['', form.body], ...Array.from(form.controls, ([name, c]) => [name, c.el])];
+      for (const [name, e] of parts) {
+        if (e.scrollTop || e.scrollLeft) scrolled.push({form: form.id, name, top: e.scrollTop, left: e.scrollLeft});
+      }
+    }
+    let focused = null;
+    const active = document.activeElement;
+    for (const form of active && active.tagName === 'INPUT' ? forms.values() : []) {
+      for (const [name, c] of form.controls) {
+        if (c.el === active) focused = {form: form.id, name, start: active.selectionStart, end: active.selectionEnd};
+      }
+    }
+    return {scrolled, focused};
+  }
+
+  function backInPlace({scrolled, focused}) {
+    const element = (formId, name) => {
+      const form = forms.get(formId);
+      const control = form && form.controls.get(name);
+      return name ? control && control.el : form && form.body;
+    };
+    for (const s of scrolled) {
+      const e = element(s.form, s.name);
+      if (e) { e.scrollTop = s.top; e.scrollLeft = s.left; }
+    }
+    const input = focused && element(focused.form, focused.name);
+    if (!input || input.disabled || !input.getClientRects().length) return;
+    input.focus({preventScroll: true});
+    try { input.setSelectionRange(focused.start, focused.end); } catch (e) { /* no caret in this entry */ }
   }
 
   // --- what was typed and not yet sent ---------------------------------------
@@ -261,10 +358,11 @@
 
   // --- events ----------------------------------------------------------------
 
-  // The control that was tapped (source) shows it was taken until its answer.
+  // The control that was tapped (source) shows it was taken until its answer;
+  // what the answer brings, the tap being handled brought.
   function send(event, source) {
     markTaken(source);
-    const entry = {event, source, time: performance.now()};
+    const entry = {event, source, time: performance.now(), tap: tapping};
     if (event.box !== undefined) {  // the box's answer before what was typed meanwhile
       enqueue(entry);
       flushChanges();
@@ -294,6 +392,7 @@
     for (let i = queue.length - 1; i >= 0; --i) {
       if (queue[i].event.box !== undefined) continue;
       released(queue[i]);
+      notSent(queue[i].tap);
       queue.splice(i, 1);
     }
   }
@@ -331,7 +430,11 @@
     while (queue.length) {
       const entry = queue.shift();
       const event = entry.event;
-      if (!reachable(event) || overtaken(entry)) { released(entry); continue; }  // its control went away or changed meanwhile
+      if (!reachable(event) || overtaken(entry)) {  // its control went away or changed meanwhile
+        released(entry);
+        notSent(entry.tap);
+        continue;
+      }
       if (!searchNeeded(event)) continue;
       const sent = Array.from(values.values());
       const payload = Object.assign({seq: seq + 1, tab, values: sent}, event);
@@ -353,8 +456,10 @@
       if (!r.ok) { delivered(payload, false); console.warn('event refused', r.status); continue; }
       const answer = await r.json();
       seq = answer.seq;
-      apply(answer);
-      retargeted(entry, answer);
+      await drawnFor(entry, () => {
+        apply(answer);
+        retargeted(entry, answer);
+      });
       delivered(payload, !answer.refused);
     }
     masked(false);
@@ -369,7 +474,7 @@
   // lost meanwhile ran: the state shows it.
   const kStaleTries = 3;
   async function catchUp(entry, sent, answer) {
-    if (answer.ran) { await loadState(); return; }
+    if (answer.ran) { await drawnFor(entry, loadState); return; }
     for (const v of sent) {  // typed since then is newer
       const key = v.form + '/' + v.control;
       if (!values.has(key)) values.set(key, v);
@@ -377,12 +482,12 @@
     const own = ownControls();
     const before = showing(entry.event, own);
     const place = sourcePlace(entry);
-    await loadState();
+    await drawnFor(entry, loadState);  // the session's state, as the answer to the tap
     entry.tries = (entry.tries || 0) + 1;
     if (before !== null && entry.tries < kStaleTries && showing(entry.event, own) === before) {
       entry.source = sourceAt(entry.event, place);
       markTaken(entry.source);
-      // The refresh rebuilt what the tap was made on, as it was: not a gesture's new target.
+      // The refresh rebuilt what the tap was made on, as it was: its place did not change.
       entry.time = performance.now();
       queue.unshift(entry);
       return;

@@ -2,14 +2,16 @@
 // phone: every button of the road tapped twice (60 and 200 ms apart) gives
 // what one tap gives, as the second tap lands on what the first one brought;
 // taps on a screen that did not change are all taken; a deliberate tap later
-// is taken as always.
+// is taken as always. The deliberate fast taps of a waiter who knows the
+// road are in fast_taps.js.
 'use strict';
 const assert = require('assert');
 const {query} = require('./database');
 const {run} = require('./real_server');
 
-// Longer than the page's double tap time: a tap this long after a screen
-// showed is a deliberate one.
+// The page's double tap time, and a wait longer than it: a tap this long
+// after the one before is a deliberate one.
+const kDoubleTapMs = 300;
 const kDeliberateMs = 500;
 
 const count = (database, table, mesa) =>
@@ -167,19 +169,35 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
      targets: () => [page.getByRole('button', {name: 'OK', exact: true})],
      top: 'frmProdutos',
      check: async () => assert.strictEqual(await chosen(), '', 'no product chosen')},
-    // One item is cancelled whatever the taps; under latency the later taps
-    // wait for the first one's answer, then are not sent.
-    ...[{name: 'the review\'s "Cancelar Item"', products: ['X-BURGUER', 'X-SALADA']},
-        {name: 'a triple tap on "Cancelar Item"', taps: 3, products: ['X-BURGUER', 'X-SALADA', 'X-BACON']},
+    // A double tap cancels one item, and so does a triple tap within the
+    // double tap's time; a third tap 300 ms or more after the first is a
+    // deliberate one, on the list the waiter has seen reloaded: it cancels
+    // the next item. Under latency the later taps wait for the first one's
+    // answer, then are not sent: one item whatever the gap.
+    ...[{name: 'the review\'s "Cancelar Item"', products: ['X-BURGUER', 'X-SALADA'], cancels: () => 1},
+        {name: 'a triple tap on "Cancelar Item"', taps: 3, products: ['X-BURGUER', 'X-SALADA', 'X-BACON'],
+         cancels: (gap) => (2 * gap < kDoubleTapMs ? 1 : 2)},
         {name: 'a triple tap on "Cancelar Item" under 800 ms of latency', taps: 3, latency: 800,
-         products: ['X-BURGUER', 'X-SALADA', 'X-BACON']}].map(({products, ...c}) => Object.assign(c, {
+         products: ['X-BURGUER', 'X-SALADA', 'X-BACON'], cancels: () => 1},
+        // The second tap waits and is not sent, the third comes after the answer.
+        {name: 'a triple tap on "Cancelar Item" under 100 ms of latency', taps: 3, latency: 100,
+         products: ['X-BURGUER', 'X-SALADA', 'X-BACON'], cancels: (gap) => (2 * gap < kDoubleTapMs ? 1 : 2)}].map(({products, cancels, ...c}) => Object.assign(c, {
       setup: async (m) => review(m, products),
       targets: () => [button('frmFecharPedido', 'Cancelar Item')],
       top: 'frmFecharPedido',
-      check: async (m) => {
-        assert.strictEqual(count(database, 'mercesperawebtemp', m), products.length - 1);
-        assert.strictEqual(await reviewRows().count(), products.length - 1);
+      check: async (m, gap) => {
+        assert.strictEqual(count(database, 'mercesperawebtemp', m), products.length - cancels(gap));
+        assert.strictEqual(await reviewRows().count(), products.length - cancels(gap));
       }})),
+    // Within the double tap's time, the same with a screen: its second tap
+    // waits, and is not sent once the review covers its button; the third
+    // lands on the review.
+    {name: 'a triple tap on "Finalizar Pedido" under 100 ms of latency', taps: 3, latency: 100,
+     when: (gap) => 2 * gap < kDoubleTapMs,
+     setup: async (m) => { await addItems(m, ['X-BURGUER']); await tap('frmProdutos', 'Fechar'); },
+     targets: () => [button('frmMenuPedidos', 'Finalizar Pedido')],
+     top: 'frmFecharPedido',
+     check: async (m) => assert.strictEqual(count(database, 'mercespera', m), 0, 'nothing booked')},
     // A screen that did not change: every tap is taken.
     {name: '"+" twice',
      setup: async (m) => {
@@ -217,7 +235,7 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
 
   const failures = [];
   for (const gap of gaps) {
-    for (const c of cases) {
+    for (const c of cases.filter((k) => !k.when || k.when(gap))) {
       const m = c.mesa || pedido;
       const what = `${c.name} at ${gap} ms`;
       try {
@@ -232,7 +250,7 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
         await settled();
         assert.strictEqual(await box.count(), 0, 'no message box');
         assert.strictEqual(await top.getAttribute('data-name'), c.top);
-        if (c.check) await c.check(m);
+        if (c.check) await c.check(m, gap);
       } catch (e) {
         failures.push(`${what}: ${e.message.split('\n')[0]}`);
       }

@@ -1,8 +1,10 @@
-// Every screen on the phones a waiter carries (320x568, 360x640, 412x915), in
-// headless Chromium with touch: nothing past the sides and no sideways
-// scroll, the bottom bar on screen, rows that hold their content, touch
-// targets of 44x44 or more, text on buttons and boxes at 4.5:1 contrast, and
-// no picture missing. Screenshots go to the folder given, for a person to see.
+// Every screen on the phones a waiter carries (320x568, 360x640, 412x915), and
+// on two of them held sideways (640x360, 568x320), in headless Chromium with
+// touch: nothing past the sides and no sideways scroll, the bottom bar and the
+// controls that matter on screen, every list showing a whole row (its first
+// one, unless scrolled), rows that hold their content, touch targets of 44x44
+// or more, text on buttons and boxes at 4.5:1 contrast, and no picture
+// missing. Screenshots go to the folder given, for a person to see.
 // A new screen joins by a row of `screens`: how to get there from the row
 // before it, and which screen (or box) to look at.
 // Usage: node layout.js <tramonda> <tramonda-createdb> <screenshot folder>
@@ -12,13 +14,14 @@ const fs = require('fs');
 const path = require('path');
 const {run} = require('./real_server');
 
-const phones = [{width: 320, height: 568}, {width: 360, height: 640}, {width: 412, height: 915}];
+const phones = [{width: 320, height: 568}, {width: 360, height: 640}, {width: 412, height: 915},
+                {width: 640, height: 360}, {width: 568, height: 320}];  // the last two held sideways
 
 // reach(gestures) leads from the row before; bar: the controls of the
-// screen's bottom bar, which must be on screen without scrolling; allInReach:
-// every control is.
+// screen's bottom bar, and others that matter, which must be on screen without
+// scrolling; allInReach: every control is.
 const screens = [
-  {name: 'sign-in', screen: 'UnimLoginForm1',
+  {name: 'sign-in', screen: 'UnimLoginForm1', allInReach: true,
    reach: async ({page}) => page.getByRole('button', {name: 'Entrar'}).waitFor()},
   {name: 'main menu', screen: 'MainmForm', allInReach: true, bar: ['UnimButtonGarcom'],
    reach: async ({screen, signIn}) => {
@@ -47,7 +50,7 @@ const screens = [
      await tap('frmSelMesa', 'Confirmar');
      await screen('frmMenuPedidos').getByRole('heading', {name: 'Menu Pedidos - Mesa 80'}).waitFor();
    }},
-  {name: 'products', screen: 'frmProdutos', bar: ['pnBotoes'],
+  {name: 'products', screen: 'frmProdutos', bar: ['pnBotoes', 'pnProduto', 'pnQuantidade'],
    reach: async ({page, screen, tap}) => {
      await tap('frmMenuPedidos', 'Todos Produtos');
      const produtos = screen('frmProdutos');
@@ -64,6 +67,7 @@ const screens = [
      await screen('frmProdutos').locator('[data-name="edtObs1"]').fill('sem cebola');
    }},
   {name: 'order review', screen: 'frmFecharPedido',
+   bar: ['UnimButton2', 'UnimButton3', 'UnimButton1', 'btConfirmarPedido'],
    reach: async ({screen, tap, message}) => {
      await screen('frmProdutos').getByRole('button', {name: 'Produtos', exact: true}).click();
      await tap('frmProdutos', 'Confirmar');
@@ -79,13 +83,13 @@ const screens = [
      await tap('MainmForm', 'Mesas Abertas');
      await screen('frmMesasAbertas').locator('.tm-row', {hasText: '80'}).waitFor();
    }},
-  {name: 'statement', screen: 'frmExtrato',
+  {name: 'statement', screen: 'frmExtrato', bar: ['BtReImprimir', 'btVender', 'BtNovavenda', 'UnimBitBtn1'],
    reach: async ({screen}) => {
      await screen('frmMesasAbertas').locator('.tm-row', {hasText: '80'}).click();
      await screen('frmExtrato').getByRole('heading', {name: 'Extrato Mesa: 80'}).waitFor();
      await screen('frmExtrato').locator('.tm-row', {hasText: 'X-BURGUER'}).waitFor();
    }},
-  {name: 'clients', screen: 'frmClientes', bar: ['pnBotoes'],
+  {name: 'clients', screen: 'frmClientes', bar: ['pnBotoes', 'edtBuscaCliente'],
    reach: async ({screen, tap}) => {
      await screen('frmExtrato').locator('[data-name="UnimBitBtn1"]').click();  // its own "Fechar"
      await screen('frmExtrato').waitFor({state: 'detached'});
@@ -137,6 +141,19 @@ function faults({screen, box, allInReach, bar}) {
     if (!e || !shown(e)) { found.push(`the bottom bar's ${part} is not shown`); continue; }
     for (const b of [e, ...e.querySelectorAll('button')])
       if (!inReach(b)) found.push(`the bottom bar's ${name(b)} is out of reach`);
+  }
+
+  // A list squeezed to nothing is not "shown" above: every list not hidden.
+  for (const list of scope.querySelectorAll('.tm-grid')) {
+    const rows = list.querySelectorAll('.tm-row');
+    if (!list.checkVisibility() || !rows.length) continue;
+    const box = list.getBoundingClientRect();
+    const whole = (r) => {
+      const b = r.getBoundingClientRect();
+      return b.height > 0 && b.top >= Math.max(0, box.top) - 0.5 && b.bottom <= Math.min(H, box.bottom) + 0.5;
+    };
+    if (list.scrollTop > 0 ? ![...rows].some(whole) : !whole(rows[0]))
+      found.push(`${name(list)} shows ${list.scrollTop > 0 ? 'no row' : 'not even its first row'} whole`);
   }
 
   for (const row of all.filter((e) => e.matches('.tm-row'))) {
