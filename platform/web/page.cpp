@@ -48,7 +48,7 @@ std::string ApplicationPage(const WebSettings& settings, const std::string& sess
          Escape(settings.connectionErrorText) + "\" data-retry-text=\"" +
          Escape(settings.connectionRetryText) +
          "\">\n<div id=\"loading\"><div class=\"loading-indicator\">Carregando...</div></div>\n"
-         "<div id=\"app\"></div>\n<script src=\"/m/tramonda.js\"></script>\n</body></html>\n";
+         "<div id=\"app\"></div>\n<script type=\"module\" src=\"/m/tramonda.js\"></script>\n</body></html>\n";
 }
 
 std::string NoticePage(const WebSettings& settings, const std::string& notice,

@@ -29,6 +29,16 @@ HttpResponse PageAnswer(int status, const std::function<std::string(const std::s
   return page;
 }
 
+// The page's script, its modules (resources/js/<name>.js) and its style sheet.
+bool IsClientFile(std::string_view path) {
+  if (path == "/m/tramonda.js" || path == "/m/tramonda.css") return true;
+  constexpr std::string_view kModules = "/m/js/";
+  if (!path.starts_with(kModules) || !path.ends_with(".js")) return false;
+  const std::string_view name = path.substr(kModules.size(), path.size() - kModules.size() - 3);
+  return !name.empty() &&
+         name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string_view::npos;
+}
+
 bool LooksLikeFile(std::string_view path) {
   const std::string_view last = path.substr(path.rfind('/') + 1);
   return last.find('.') != std::string_view::npos;
@@ -77,7 +87,7 @@ HttpResponse WebApplication::Route(const HttpRequest& request) {
   if (!get) return HttpResponse::Text(405, "Método não permitido.");
   if (path == "/m" || path == "/m/") return Page(request);
   if (path == "/m/state") return State(request);
-  if (path == "/m/tramonda.js" || path == "/m/tramonda.css") {
+  if (IsClientFile(path)) {
     auto file = client_.Find(path.substr(3));
     if (!file) return HttpResponse::Text(404, "Arquivo não encontrado.");
     for (auto& [name, value] : file->headers)
