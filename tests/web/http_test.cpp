@@ -75,8 +75,18 @@ TEST_F(HttpTest, FilesAreServedFromTheResourcesOnlyAndMissingPicturesAre404) {
       {"/files/.hidden.txt", 404},
       {"/files/%00.txt", 404},
       {"/m/../../etc/passwd.txt", 404},
+      // the page's script modules: only a plain name under /m/js/
+      {"/m/js/connection.js", 200},
+      {"/m/js/nope.js", 404},
+      {"/m/js/Connection.js", 404},
+      {"/m/js/sub/x.js", 404},
+      {"/m/js/.js", 404},
+      {"/m/js/..%2Ftramonda.js", 404},
+      {"/m/js/../tramonda.css", 404},
   };
   for (const Case& c : cases) EXPECT_EQ(client.Get(c.path).status, c.status) << c.path;
+  // A module is read afresh after an update, as the script that imports it is.
+  EXPECT_EQ(client.Get("/m/js/connection.js").Header("cache-control"), "no-cache");
 }
 
 TEST_F(HttpTest, AnswersAreCompressedWhenTheBrowserAcceptsIt) {
