@@ -33,6 +33,7 @@ ConnectionPlaces::Admission ConnectionPlaces::Admit(Id id, const std::string& sh
 }
 
 ConnectionPlaces::Id ConnectionPlaces::GivingWay(int holds, Clock::time_point now) const {
+  if (byCount_.empty() || byCount_.rbegin()->first <= holds + 1) return 0;  // none holds more
   int looked = 0;
   for (const Id id : silent_) {
     if (++looked > kLook) break;

@@ -316,7 +316,7 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
   void OnRequest(beast::error_code ec) {
     const bool late = ec && timedOut_;
     Disarm();
-    if (late && Clock::now() < due_) return MoveToSlowLane();
+    if (late && Clock::now() < due_) return MoveToSlowLane(true);
     if (late) return Refuse(408, "Pedido lento demais.", "request too slow");
     if (ec == http::error::body_limit)
       return Refuse(413, "Pedido grande demais.", "body too large");
@@ -347,8 +347,11 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
     const bool keepAlive = job.keepAlive && !door_.stopping_;
     const bool headOnly = request.method == "HEAD";
     if (door_.Dispatch(line, std::move(job))) return;
-    // Its line is full: answered at once, and no thread is taken.
+    // Its line is full: answered at once, and no thread is taken; what else
+    // it sends is read on the slow lane, so a pile of such requests costs the
+    // prompt lane nothing.
     door_.Refused(share_, 503, "line full");
+    toSlowLane_ = true;
     HttpResponse busy = HttpResponse::Text(503, kBusy);
     busy.headers.emplace_back("Retry-After", "1");
     Write(WireResponse(busy, "", keepAlive), headOnly);
@@ -388,6 +391,7 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
       const bool again = !ec && self->response_->keep_alive();
       self->response_.reset();
       if (!again) return self->Finish();
+      if (self->toSlowLane_ && !self->slow_) return self->MoveToSlowLane(false);
       self->WaitForRequest();
     };
     if (headOnly) {  // HEAD: the length of the body, not the body
@@ -403,8 +407,9 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
     Write(WireResponse(HttpResponse::Text(status, text), "", false), false);
   }
 
-  // The same socket, parser and deadline go on under the slow lane's thread.
-  void MoveToSlowLane() {
+  // The same socket, buffer, parser and deadline go on under the slow lane's
+  // thread: the request under way (midRequest), or the next one.
+  void MoveToSlowLane(bool midRequest) {
     slow_ = true;
     door_.CountSlow(*this);
     beast::error_code ec;
@@ -415,7 +420,8 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
     timer_.emplace(lane);
     socket_->assign(tcp::v6(), fd, ec);
     if (ec) return door_.Closing(*this, [fd] { ::close(fd); });
-    net::post(lane, [self = shared_from_this()] {
+    net::post(lane, [self = shared_from_this(), midRequest] {
+      if (!midRequest) return self->WaitForRequest();
       self->Arm(self->due_);
       self->Read();
     });
@@ -461,6 +467,7 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
   bool timedOut_ = false;
   bool spoke_ = false;  // it has sent a byte
   bool held_ = false;   // its answer waits for its time
+  bool toSlowLane_ = false;  // after its answer: a request of it was refused for a full line
   bool slow_;              // on the slow lane
   const int accepted_;     // the socket until Open() takes it
   Clock::time_point due_;  // the request under way has arrived whole by then
