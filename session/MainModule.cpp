@@ -1,7 +1,6 @@
 #include "session/MainModule.h"
 
 #include <chrono>
-#include <thread>
 
 #include "platform/rtl/environment.h"
 #include "platform/web/registry.h"
@@ -88,7 +87,7 @@ TFDQuery* TUniMainModule::NewQuery(const char* name, std::string sql, FieldList 
 }
 
 void TUniMainModule::UniGUIMainModuleCreate() {
-  std::this_thread::sleep_for(
+  UniSession().DelayFirstPage(
       std::chrono::milliseconds(GetEnvironmentNumber("TRAMONDA_SESSION_WAIT_MS", 2000)));
   Conexao.Close();
   const TIniFile ini(kSettingsFile);

@@ -8,14 +8,18 @@ HandlerPool::HandlerPool(int bound) : bound_(std::max(1, bound)) {}
 HandlerPool::~HandlerPool() { Stop(); }
 
 void HandlerPool::Run(std::function<void()> job) {
+  std::function<void()> dropped;  // goes after the lock: what it holds may run more jobs
   std::lock_guard lock(mutex_);
   jobs_.push_back(std::move(job));
   if (jobs_.size() > idle_ && static_cast<int>(threads_.size()) < bound_) {
     try {
       threads_.emplace_back([this] { Work(); });
       return;
-    } catch (const std::system_error&) {       // no thread to be had
-      if (threads_.empty()) jobs_.pop_back();  // nobody would ever run it
+    } catch (const std::system_error&) {  // no thread to be had
+      if (threads_.empty()) {             // nobody would ever run it
+        dropped = std::move(jobs_.back());
+        jobs_.pop_back();
+      }
     }
   }
   ready_.notify_one();

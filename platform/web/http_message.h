@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP request and its answer as the web layer sees them, free of the
 // HTTP library, so the in-process test browser drives the same dispatch.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct HttpResponse {
   bool compressible = true;  // pictures are already compressed
   // The body's compressed forms, kept with a file that is served again and again.
   std::shared_ptr<class CompressedForms> compressedForms;
+  // An answer given later: the HTTP door holds it until then, on a timer, and
+  // no thread waits for it (a new session's page). The default: at once.
+  std::chrono::steady_clock::time_point notBefore{};
 
   static HttpResponse Text(int status, std::string text);
   static HttpResponse Json(int status, std::string json);
@@ -37,6 +41,14 @@ struct HttpResponse {
   static HttpResponse Redirect(std::string location);
   // The first header of that name (compared without case), "" when absent.
   std::string_view Header(std::string_view name) const;
+};
+
+// The requests of one line (one session's, say) are handled one at a time, in
+// their order of arrival: up to `waiting` of them wait their turn, holding no
+// thread, and any more are answered busy at once. No key: no line.
+struct HttpLine {
+  std::string key;
+  int waiting = 0;
 };
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);

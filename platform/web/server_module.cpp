@@ -35,7 +35,8 @@ void TUniGUIServerModule::Start() {
   web_ = std::make_unique<WebApplication>(settings, registrations_);
   web_->Sessions().StartManager();
   http_ = std::make_unique<HttpServer>(
-      settings, [this](const HttpRequest& request) { return web_->Handle(request); });
+      settings, [this](const HttpRequest& request) { return web_->Handle(request); },
+      [this](const HttpRequest& request) { return web_->LineOf(request); });
 }
 
 int TUniGUIServerModule::ActualPort() const { return http_ ? http_->Port() : 0; }

@@ -2,6 +2,7 @@
 // One browser session: its id, lock, data module, screens, open boxes,
 // pictures and the event road's state. Everything but the lock is used with
 // the session lock held (TSessionLock).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -70,6 +71,14 @@ class TUniSession {
   int ActiveForm() const { return activeForm_; }
   void ActiveForm(int id) { activeForm_ = id; }
 
+  // The create handler's wait before the session's first page: that page is
+  // answered no sooner than this from now, and no thread waits meanwhile (the
+  // HTTP door holds the answer on a timer).
+  void DelayFirstPage(std::chrono::milliseconds wait) {
+    firstPageAt_ = std::max(firstPageAt_, Clock::now() + wait);
+  }
+  Clock::time_point FirstPageAt() const { return firstPageAt_; }
+
   // Idle-time bookkeeping of the session manager. Two clocks: when the page
   // last sent a request (its real idleness, which the cap and the idle bound
   // measure), and where the timeout counts from (that request, or the last
@@ -136,6 +145,7 @@ class TUniSession {
   BoxQueue boxes_;
   PictureStore pictures_;
   int activeForm_ = 0;
+  Clock::time_point firstPageAt_{};
   std::atomic<Clock::time_point> lastRequest_{Clock::now()};
   Clock::time_point timeoutFrom_ = lastRequest_;
   int timeoutMs_;

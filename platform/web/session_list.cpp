@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/web/address_share.h"
 #include "platform/web/main_module.h"
 #include "platform/web/session.h"
 #include "platform/web/session_id.h"
@@ -30,20 +31,29 @@ std::size_t SessionList::Count() const {
   return sessions_.size();
 }
 
-bool SessionList::ReservePlace(const std::string& address) {
+bool SessionList::CreatingPlaceFree(const SignInPlaces* own) const {
+  const int cap = settings_.maxSessionsCreating;
+  if (creating_ >= cap) return false;
+  const int holds = own ? own->creating : 0;
+  const int addresses = addressesCreating_ + (holds > 0 ? 0 : 1);
+  return holds < std::max(1, (cap + addresses - 1) / addresses);
+}
+
+bool SessionList::ReservePlace(const std::string& share) {
   for (;;) {  // each turn ends a session or returns
     std::vector<std::shared_ptr<TUniSession>> line;
     {
       std::lock_guard lock(mutex_);
-      if (creating_ >= settings_.maxSessionsCreating) return false;
-      const auto own = atSignIn_.find(address);
-      if (own != atSignIn_.end() && settings_.maxSignInSessionsPerAddress > 0 &&
-          own->second.creating + static_cast<int>(own->second.sessions.size()) >=
+      const auto own = atSignIn_.find(share);
+      const SignInPlaces* places = own == atSignIn_.end() ? nullptr : &own->second;
+      if (!CreatingPlaceFree(places)) return false;
+      if (places && settings_.maxSignInSessionsPerAddress > 0 &&
+          places->creating + static_cast<int>(places->sessions.size()) >=
               settings_.maxSignInSessionsPerAddress) {
-        line = GivingWay(&own->second);  // its own give way
+        line = GivingWay(places);  // its own give way
       } else if (static_cast<int>(sessions_.size()) + creating_ < settings_.maxSessions) {
         ++creating_;
-        ++atSignIn_[address].creating;
+        if (atSignIn_[share].creating++ == 0) ++addressesCreating_;
         return true;
       } else {
         line = GivingWay(nullptr);
@@ -53,14 +63,17 @@ bool SessionList::ReservePlace(const std::string& address) {
   }
 }
 
-void SessionList::CreatedOrFailed(const std::string& address) {
+void SessionList::CreatedOrFailed(const std::string& share) {
   --creating_;
-  auto it = atSignIn_.find(address);
-  if (--it->second.creating == 0 && it->second.sessions.empty()) atSignIn_.erase(it);
+  auto it = atSignIn_.find(share);
+  if (--it->second.creating == 0) {
+    --addressesCreating_;
+    if (it->second.sessions.empty()) atSignIn_.erase(it);
+  }
 }
 
 void SessionList::LeftSignIn(const TUniSession& session) {
-  auto it = atSignIn_.find(session.Address());
+  auto it = atSignIn_.find(AddressShare(session.Address()));
   if (it == atSignIn_.end()) return;
   std::erase_if(it->second.sessions, [&](const auto& s) { return s.get() == &session; });
   if (it->second.creating == 0 && it->second.sessions.empty()) atSignIn_.erase(it);
@@ -108,21 +121,22 @@ bool SessionList::EndFirstGivingWay(const std::vector<std::shared_ptr<TUniSessio
 }
 
 std::shared_ptr<TUniSession> SessionList::Create(const std::string& address) {
-  if (!ReservePlace(address)) return nullptr;
+  const std::string share = AddressShare(address);
+  if (!ReservePlace(share)) return nullptr;
   std::shared_ptr<TUniSession> session;
   try {
     session = std::make_shared<TUniSession>(*this, NewSessionId(), settings_.sessionTimeoutMs,
                                             address);
     TSessionLock lock(*session);
-    starter_(*session);  // the create handler's wait happens here, under no shared lock
+    starter_(*session);  // the create handler runs here, under no shared lock
     session->Touch();
     std::lock_guard listLock(mutex_);
     sessions_.emplace(session->Id(), session);
-    if (!session->SignedIn()) atSignIn_[address].sessions.push_back(session);
-    CreatedOrFailed(address);
+    if (!session->SignedIn()) atSignIn_[share].sessions.push_back(session);
+    CreatedOrFailed(share);
   } catch (...) {
     std::lock_guard lock(mutex_);
-    CreatedOrFailed(address);
+    CreatedOrFailed(share);
     throw;
   }
   return session;

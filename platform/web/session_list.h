@@ -34,7 +34,11 @@ class SessionList {
   // sessions per address, that address's own idle the longest gives way. At
   // the session cap: first those idle past the sign-in bound, then those of
   // the address holding the most of them; the longest idle first in each. A
-  // signed-in session ends only by its idle bound.
+  // signed-in session ends only by its idle bound. The places for create
+  // handlers are shared by address: one that holds an even share of them
+  // (the cap over the addresses holding some) gets no more while it does.
+  // Every per-address rule counts an address by its share (address_share.h:
+  // an IPv6 client by its /64).
   // address: the client address that opens the page.
   std::shared_ptr<TUniSession> Create(const std::string& address = {});
   std::size_t Count() const;
@@ -59,14 +63,17 @@ class SessionList {
  private:
   // Session lock held. Its data module detaches here, on this thread.
   void RemoveAndEnd(TUniSession& session);
-  // Counts one more session being created for that address; false when no
-  // place is to be had.
-  bool ReservePlace(const std::string& address);
-  // Done creating a session for that address (signed in or not); list lock held.
-  void CreatedOrFailed(const std::string& address);
+  struct SignInPlaces;
+  // Counts one more session being created for that address share; false when
+  // no place is to be had.
+  bool ReservePlace(const std::string& share);
+  // A place for one more create handler of that share (nullptr: it holds
+  // none); list lock held.
+  bool CreatingPlaceFree(const SignInPlaces* own) const;
+  // Done creating a session for that share (signed in or not); list lock held.
+  void CreatedOrFailed(const std::string& share);
   // A session that signed in or ended is no longer at the sign-in; list lock held.
   void LeftSignIn(const TUniSession& session);
-  struct SignInPlaces;
   // The sessions that may give way, in turn: those of one address, or of all
   // (nullptr) at the session cap; list lock held.
   std::vector<std::shared_ptr<TUniSession>> GivingWay(const SignInPlaces* only) const;
@@ -78,7 +85,8 @@ class SessionList {
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<TUniSession>, std::less<>> sessions_;
   int creating_ = 0;
-  // The sessions that never signed in, and those being created, by address.
+  int addressesCreating_ = 0;  // shares with sessions being created
+  // The sessions that never signed in, and those being created, by address share.
   struct SignInPlaces {
     int creating = 0;
     std::vector<std::shared_ptr<TUniSession>> sessions;

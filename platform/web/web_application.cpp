@@ -77,6 +77,16 @@ HttpResponse WebApplication::Handle(const HttpRequest& request) {
   return response;
 }
 
+HttpLine WebApplication::LineOf(const HttpRequest& request) const {
+  const std::string id = request.Cookie(kSessionCookie);
+  if (!LooksLikeSessionId(id)) return {};
+  const std::string_view path = request.Path();
+  if (path.starts_with("/m/pic/")) return {"pictures " + id, settings_.sessionPicturesWaiting};
+  if (path == "/m" || path == "/m/" || path == "/m/state" || path == "/m/event")
+    return {"session " + id, settings_.sessionWaiting};
+  return {};
+}
+
 HttpResponse WebApplication::Route(const HttpRequest& request) {
   const std::string_view path = request.Path();
   const bool get = request.method == "GET" || request.method == "HEAD";
@@ -141,6 +151,7 @@ HttpResponse WebApplication::Page(const HttpRequest& request) {
     return ApplicationPage(settings_, session->Id(), nonce);
   });
   page.headers.emplace_back("Set-Cookie", Cookie(session->Id()));
+  page.notBefore = session->FirstPageAt();  // after the create handler's wait
   return page;
 }
 

@@ -25,8 +25,15 @@ class WebApplication {
   WebApplication(const WebSettings& settings, TRegistrations registrations);
   ~WebApplication();  // ends every session
 
-  // Every answer carries the protective headers (protective_headers.h).
+  // Every answer carries the protective headers (protective_headers.h). A new
+  // session's page may be given for later (HttpResponse::notBefore: the
+  // create handler's wait), which the HTTP door holds on a timer.
   HttpResponse Handle(const HttpRequest& request);
+  // The request's line (http_message.h): the requests that take a session's
+  // lock are handled one at a time per session, its pictures in a line of
+  // their own; a few wait their turn, more are answered busy at once. Quick,
+  // never blocks: the HTTP door asks it on an I/O thread.
+  HttpLine LineOf(const HttpRequest& request) const;
   SessionList& Sessions() { return sessions_; }
   const WebSettings& Settings() const { return settings_; }
 

@@ -20,9 +20,12 @@ void WebSettings::OverrideFromEnvironment() {
   maxSignInSessionsPerAddress =
       Number("TRAMONDA_MAX_SIGN_IN_SESSIONS_PER_ADDRESS", maxSignInSessionsPerAddress);
   maxSessionsCreating = Number("TRAMONDA_MAX_SESSIONS_CREATING", maxSessionsCreating);
+  sessionWaiting = Number("TRAMONDA_SESSION_WAITING", sessionWaiting);
+  sessionPicturesWaiting = Number("TRAMONDA_SESSION_PICTURES_WAITING", sessionPicturesWaiting);
   maxConnections = Number("TRAMONDA_MAX_CONNECTIONS", maxConnections);
   maxConnectionsPerAddress =
       Number("TRAMONDA_MAX_CONNECTIONS_PER_ADDRESS", maxConnectionsPerAddress);
+  silentConnectionMs = Number("TRAMONDA_SILENT_CONNECTION_MS", silentConnectionMs);
   maxBodyBytes = Number("TRAMONDA_MAX_BODY_BYTES", static_cast<long>(maxBodyBytes));
   keepAliveIdleMs = Number("TRAMONDA_KEEPALIVE_IDLE_MS", keepAliveIdleMs);
   requestDeadlineMs = Number("TRAMONDA_REQUEST_DEADLINE_MS", requestDeadlineMs);

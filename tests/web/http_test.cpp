@@ -1,10 +1,16 @@
 // The server over real HTTP on loopback: routing, files, compression, limits.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -12,6 +18,7 @@
 #include "platform/rtl/open_files.h"
 #include "platform/web/compressor.h"
 #include "platform/web/http_server.h"
+#include "platform/web/session_lock.h"
 #include "platform/web/static_files.h"
 #include "platform/web/web_application.h"
 #include "tests/web/http_client.h"
@@ -185,9 +192,125 @@ TEST_F(HttpTest, JunkRequestsGetClearAnswers) {
   EXPECT_EQ(events.Send("DELETE", "/m", {}).status, 405);
 }
 
+// Only a single, final "chunked" says where a request's body ends: any other
+// list of transfer codings is refused, and the connection closed, so what
+// follows is never taken for a request of its own.
+TEST_F(HttpTest, ATransferCodingOtherThanOneChunkedIsRefusedAndTheConnectionClosed) {
+  const std::string body = "5\r\n{}{}{\r\n0\r\n\r\n";
+  for (const char* codings :
+       {"Transfer-Encoding: chunked, identity", "Transfer-Encoding: identity",
+        "Transfer-Encoding: gzip, chunked", "Transfer-Encoding: chunked, chunked",
+        "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked", "Transfer-Encoding: ,chunked"}) {
+    SCOPED_TRACE(codings);
+    HttpClient client(Port());
+    const ClientResponse r = client.Raw(std::string("POST /m/event HTTP/1.1\r\nHost: x\r\n") +
+                                        codings + "\r\n\r\n" + body);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.Header("connection"), "close");
+  }
+  HttpClient chunked(Port());
+  const ClientResponse once = chunked.Raw(
+      "POST /m/event HTTP/1.1\r\nHost: x\r\nTransfer-Encoding:  Chunked \r\n\r\n" + body);
+  EXPECT_EQ(once.status, 410);  // whole, though of no session
+  EXPECT_EQ(chunked.Get("/").status, 302);  // and the connection goes on
+}
+
 }  // namespace
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+template <class Predicate>
+bool Eventually(Predicate done, milliseconds limit = milliseconds(10000)) {
+  for (const auto end = Clock::now() + limit; Clock::now() < end;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return done();
+}
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string SessionIdOf(const ClientResponse& page) {
+  const std::string cookie = page.Header("set-cookie");
+  const size_t eq = cookie.find('=');
+  return eq == std::string::npos ? "" : cookie.substr(eq + 1, cookie.find(';') - eq - 1);
+}
+
+std::vector<std::pair<std::string, std::string>> SessionHeaders(const std::string& id) {
+  return {{"Cookie", std::string(kSessionCookie) + "=" + id},
+          {kSessionHeader, id},
+          {"Content-Type", "application/json"},
+          {"Connection", "close"}};
+}
+
+// Connections from these loopback addresses that send nothing, each opened
+// again as soon as the server closes or refuses it.
+class HeldPlaces {
+ public:
+  HeldPlaces(int port, int addresses, int each) {
+    for (int a = 1; a <= addresses; ++a)
+      for (int n = 0; n < each; ++n) slots_.push_back({"127.0.9." + std::to_string(a), nullptr});
+    thread_ = std::thread([this, port] {
+      while (!stop_) {
+        for (Slot& slot : slots_) {
+          if (slot.client && slot.client->Answered()) {
+            slot.client.reset();
+            ++reopened_;
+          }
+          if (slot.client) continue;
+          auto client = std::make_unique<HttpClient>(port, slot.from);
+          try {
+            client->SendPart("");  // connected, and nothing sent
+            slot.client = std::move(client);
+          } catch (const std::runtime_error&) {
+          }
+        }
+        std::this_thread::sleep_for(milliseconds(1));
+      }
+    });
+  }
+  ~HeldPlaces() {
+    stop_ = true;
+    thread_.join();
+  }
+  int Reopened() const { return reopened_; }
+
+ private:
+  struct Slot {
+    std::string from;
+    std::unique_ptr<HttpClient> client;
+  };
+  std::vector<Slot> slots_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> reopened_{0};
+  std::thread thread_;
+};
+
+// Holds the session's lock on a thread of its own, as a request being served does.
+class HoldingTheSession {
+ public:
+  explicit HoldingTheSession(std::shared_ptr<TUniSession> session)
+      : thread_([this, session] {
+          TSessionLock lock(*session);
+          held_.set_value();
+          release_.get_future().wait();
+        }) {
+    held_.get_future().wait();
+  }
+  ~HoldingTheSession() {
+    release_.set_value();
+    thread_.join();
+  }
+
+ private:
+  std::promise<void> held_, release_;
+  std::thread thread_;
+};
 
 TEST(HttpConnections, BeyondTheConnectionCapTheAnswerIsBusy) {
   WebSettings settings = TestSettings();
@@ -368,6 +491,262 @@ TEST(HttpConnections, EveryRequestAndRefusalIsLoggedWithItsAddressAndNoSecret) {
   }
   EXPECT_EQ(log.find(id), std::string::npos) << log;
   EXPECT_EQ(log.find("segredo"), std::string::npos) << log;
+}
+
+// Eighty addresses holding 125 idle connections each, scaled down: four
+// addresses hold every place with connections that send nothing, and open
+// again each one the server closes. A signed-in waiter's taps, each on a new
+// connection, and a new waiter's page take the places of theirs.
+TEST(HttpConnections, AddressesThatHoldEveryPlaceGiveWayToOneThatHoldsFew) {
+  WebSettings settings = TestSettings();
+  settings.maxConnections = 60;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  HttpClient page(server.Port());
+  const std::string id = SessionIdOf(page.Get("/m", {{"Connection", "close"}}));
+  ASSERT_FALSE(id.empty());
+  HeldPlaces attack(server.Port(), 4, 16);  // more than the places: some are refused
+  ASSERT_TRUE(Eventually([&] { return attack.Reopened() > 0; }));  // every place is taken
+  std::this_thread::sleep_for(milliseconds(200));
+  int served = 0;
+  for (int i = 0; i < 50; ++i) {
+    HttpClient tap(server.Port());
+    served += tap.Get("/m/state", SessionHeaders(id)).status == 200;
+  }
+  EXPECT_GE(served, 49);
+  HttpClient newcomer(server.Port(), "127.0.0.9");
+  EXPECT_EQ(newcomer.Get("/m").status, 200);
+}
+
+// A new session's page waits out its create handler's wait on a timer: no
+// handler thread waits meanwhile (a file asked for during the wait is served
+// before any page), and no page goes out sooner; twenty pages over two
+// threads take one wait, not ten.
+TEST(HttpConnections, PagesGivenForLaterHoldNoHandlerThread) {
+  WebSettings settings = TestSettings();
+  settings.handlerThreads = 2;
+  TestKnobs::createWaitMs = 1000;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  std::vector<std::future<std::pair<int, double>>> pages;
+  for (int i = 0; i < 20; ++i)
+    pages.push_back(std::async(std::launch::async, [&server, i] {
+      HttpClient client(server.Port(), "127.0.7." + std::to_string(i + 1));
+      const auto sent = Clock::now();
+      const int status = client.Get("/m").status;
+      return std::pair(status, MsSince(sent));
+    }));
+  ASSERT_TRUE(Eventually([&] { return app.Sessions().Count() == 20; }));
+  HttpClient file(server.Port());
+  EXPECT_EQ(file.Get("/m/tramonda.js").status, 200);
+  for (auto& page : pages)
+    EXPECT_EQ(page.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  for (auto& page : pages) {
+    const auto [status, ms] = page.get();
+    EXPECT_EQ(status, 200);
+    EXPECT_GE(ms, 999.0);
+    EXPECT_LT(ms, 5000.0);
+  }
+  TestKnobs::createWaitMs = 0;
+}
+
+TEST(HttpConnections, AnAnswerHeldForLaterEndsWhenTheServerStops) {
+  WebSettings settings = TestSettings();
+  TestKnobs::createWaitMs = 20000;
+  WebApplication app(settings, TestRegistrations());
+  auto server =
+      std::make_unique<HttpServer>(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  HttpClient client(server->Port());
+  client.SendPart("GET /m HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(Eventually([&] { return app.Sessions().Count() == 1; }));
+  std::this_thread::sleep_for(milliseconds(50));
+  const auto stopping = Clock::now();
+  server->Stop();
+  EXPECT_LT(MsSince(stopping), 1000.0);
+  EXPECT_TRUE(client.Answered());
+  TestKnobs::createWaitMs = 0;
+}
+
+// Sixteen addresses' page loops, scaled down: eight addresses with six loops
+// each keep opening new sessions' pages, each waiting 1 s, more than the
+// places of create handlers. New waiters' pages are served within 5 s.
+TEST(HttpConnections, PageLoopsFromManyAddressesLeaveNewWaitersTheirPages) {
+  WebSettings settings = TestSettings();
+  settings.maxSessionsCreating = 20;
+  settings.handlerThreads = 32;
+  TestKnobs::createWaitMs = 1000;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> loops;
+  for (int i = 0; i < 48; ++i)
+    loops.emplace_back([&, i] {
+      HttpClient client(server.Port(), "127.0.5." + std::to_string(1 + i % 8));
+      while (!stop) try {
+          client.Get("/m");
+        } catch (const std::runtime_error&) {
+        }
+    });
+  std::this_thread::sleep_for(milliseconds(1500));
+  std::vector<std::future<std::pair<int, double>>> waiters;
+  for (int i = 0; i < 10; ++i)
+    waiters.push_back(std::async(std::launch::async, [&server, i] {
+      HttpClient client(server.Port(), "127.0.6." + std::to_string(i + 1));
+      const auto sent = Clock::now();
+      const int status = client.Get("/m").status;
+      return std::pair(status, MsSince(sent));
+    }));
+  int served = 0;
+  for (auto& waiter : waiters) {
+    const auto [status, ms] = waiter.get();
+    served += status == 200 && ms < 5000.0;
+    EXPECT_GE(ms, 999.0);
+  }
+  stop = true;
+  for (std::thread& t : loops) t.join();
+  EXPECT_GE(served, 9);
+  TestKnobs::createWaitMs = 0;
+}
+
+// Requests piled on one session: one is with a handler (waiting for the
+// session, held here), two wait their turn holding no thread, and the rest are
+// answered busy at once; another session's requests go on meanwhile.
+TEST(HttpConnections, RequestsPiledOnOneSessionWaitTwoAtATimeAndTheRestAreBusy) {
+  WebSettings settings = TestSettings();
+  settings.handlerThreads = 4;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(
+      settings, [&app](const HttpRequest& r) { return app.Handle(r); },
+      [&app](const HttpRequest& r) { return app.LineOf(r); });
+  HttpClient strangerPage(server.Port(), "127.0.8.1");
+  const std::string stranger = SessionIdOf(strangerPage.Get("/m"));
+  HttpClient waiterPage(server.Port(), "127.0.0.2");
+  const std::string waiter = SessionIdOf(waiterPage.Get("/m"));
+  const std::string body = R"({"seq":0,"pad":")" + std::string(4000, 'x') + R"("})";
+  std::string stale = "POST /m/event HTTP/1.1\r\nHost: x\r\n";
+  for (const auto& [name, value] : SessionHeaders(stranger)) stale += name + ": " + value + "\r\n";
+  stale += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  const auto answered = [](const std::vector<std::unique_ptr<HttpClient>>& clients) {
+    int n = 0;
+    for (const auto& client : clients) n += client->Answered();
+    return n;
+  };
+  std::vector<std::unique_ptr<HttpClient>> pile;
+  std::future<int> tap;
+  {
+    HoldingTheSession held(app.Sessions().Find(stranger));
+    for (int i = 0; i < 40; ++i) {
+      pile.push_back(std::make_unique<HttpClient>(server.Port(), "127.0.8." + std::to_string(2 + i % 4)));
+      pile.back()->SendPart(stale);
+    }
+    EXPECT_TRUE(Eventually([&] { return answered(pile) >= 37; }));
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(answered(pile), 37);
+    tap = std::async(std::launch::async, [&] {
+      HttpClient client(server.Port(), "127.0.0.2");
+      return client.Get("/m/state", SessionHeaders(waiter)).status;
+    });
+    ASSERT_EQ(tap.wait_for(std::chrono::seconds(3)), std::future_status::ready)
+        << "another session's request waited for this one";
+    EXPECT_EQ(tap.get(), 200);
+  }
+  int busy = 0, refused = 0;
+  for (const auto& client : pile) {
+    const int status = client->Raw("").status;
+    busy += status == 503;
+    refused += status == 409;
+  }
+  EXPECT_EQ(busy, 37);
+  EXPECT_EQ(refused, 3);  // the stale events, in their turn
+}
+
+// Nothing unprintable that a client sends reaches the log, and refusals of one
+// kind from one address are summed to about a line a second.
+TEST(HttpConnections, TheLogEscapesWhatIsNotPrintableAndSumsRepeatedRefusals) {
+  WebSettings settings = TestSettings();
+  settings.logRequests = true;
+  settings.maxConnectionsPerAddress = 1;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  testing::internal::CaptureStderr();
+  HttpClient odd(server.Port(), "127.0.0.3");
+  odd.Raw("GET /files/a\xc2\x85" "b\x9b" "c\xe2\x80\xae" "d.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+  odd.Raw("GET /files/\x1b[2J HTTP/1.1\r\nHost: x\r\n\r\n");
+  HttpClient holder(server.Port(), "127.0.0.4");
+  EXPECT_EQ(holder.Get("/").status, 302);  // holds that address's one place
+  for (int i = 0; i < 200; ++i) {
+    HttpClient refused(server.Port(), "127.0.0.4");
+    EXPECT_EQ(refused.Get("/").status, 503);
+  }
+  std::this_thread::sleep_for(milliseconds(2100));  // its second is over: the count is written
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("/files/a\\u0085b\\x9Bc\\u202Ed.txt"), std::string::npos) << log;
+  for (unsigned char c : log) EXPECT_TRUE((c >= 0x20 && c != 0x7F) || c == '\n') << int(c);
+  EXPECT_EQ(log.find("\xc2\x85"), std::string::npos);
+  EXPECT_EQ(log.find("\xe2\x80\xae"), std::string::npos);
+  EXPECT_EQ(log.find("\x9b"), std::string::npos);
+  std::istringstream lines(log);
+  std::string line;
+  int refusalLines = 0, refusals = 0;
+  const std::regex counted("^127\\.0\\.0\\.4 refused 503 [a-z ]+( x([0-9]+))?$");
+  for (std::smatch m; std::getline(lines, line);)
+    if (std::regex_match(line, m, counted)) {
+      ++refusalLines;
+      refusals += m[2].matched ? std::stoi(m[2]) : 1;
+    }
+  EXPECT_EQ(refusals, 200) << log;
+  EXPECT_LE(refusalLines, 3) << log;
+}
+
+// With an open-files limit below the connection cap, the cap is lowered to
+// what the limit allows, and the server says so; at the cap a new connection
+// is refused or takes an idle one's place at once, instead of waiting in the
+// queue for a file to come free. The idle connections come from a process of
+// their own, as from machines of their own.
+void ServeUnderALowOpenFilesLimit() {
+  int toClients[2], fromClients[2];
+  if (::pipe(toClients) != 0 || ::pipe(fromClients) != 0) std::_Exit(10);
+  const pid_t clients = ::fork();
+  if (clients == 0) {
+    int port = 0;
+    if (::read(toClients[0], &port, sizeof port) != sizeof port) std::_Exit(11);
+    std::vector<std::unique_ptr<HttpClient>> idle;
+    for (int i = 0; i < 500; ++i) {
+      idle.push_back(std::make_unique<HttpClient>(port, "127.0.10." + std::to_string(1 + i % 5)));
+      idle.back()->SendPart("");
+    }
+    char done = 1;
+    if (::write(fromClients[1], &done, 1) != 1 || ::read(toClients[0], &done, 1) != 1)
+      std::_Exit(12);
+    std::_Exit(0);
+  }
+  const rlimit limit{400, 400};
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(13);
+  WebSettings settings = TestSettings();
+  settings.maxConnections = 10000;
+  WebApplication app(settings, TestRegistrations());
+  HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
+  if (server.MaxConnections() != 200) std::_Exit(14);
+  const int port = server.Port();
+  char done = 0;
+  if (::write(toClients[1], &port, sizeof port) != sizeof port ||
+      ::read(fromClients[0], &done, 1) != 1)
+    std::_Exit(15);
+  std::this_thread::sleep_for(milliseconds(300));
+  HttpClient tap(port);
+  const auto sent = Clock::now();
+  const int status = tap.Get("/").status;
+  const double ms = MsSince(sent);
+  std::fprintf(stderr, "tap %d in %.0f ms\n", status, ms);
+  if (::write(toClients[1], &done, 1) != 1) std::_Exit(16);
+  ::waitpid(clients, nullptr, 0);
+  std::_Exit(status == 302 && ms < 1000 ? 0 : 17);
+}
+
+TEST(HttpConnectionsDeathTest, AnOpenFilesLimitBelowTheCapLowersItAndTapsAreServedAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ServeUnderALowOpenFilesLimit(), testing::ExitedWithCode(0),
+              "open files limit 400: the connection cap is lowered from 10000 to 200");
 }
 
 }  // namespace

@@ -483,4 +483,65 @@ TEST(Sessions, AtTheCapAFloodsSessionsGiveWayToNewWaiters) {
   EXPECT_EQ(waiter.TopScreen(), "TestMenu");
 }
 
+// Every per-address rule counts an IPv6 client by its /64: pages from many
+// addresses of one /64 end that /64's own sessions, as one address's pages
+// would; another /64, and an IPv4 address, keep theirs.
+TEST(Sessions, TheAddressesOfOneSlash64CountAsOneAddress) {
+  WebSettings settings = TestSettings();
+  settings.maxSignInSessionsPerAddress = 3;
+  WebApplication app(settings, TestRegistrations());
+  const auto live = [&app](const TestBrowser& b) {
+    return app.Sessions().Find(b.SessionId()) != nullptr;
+  };
+  TestBrowser other(app, "2001:db8:1:3::1");
+  TestBrowser mapped(app, "::ffff:10.200.4.1");
+  std::vector<std::unique_ptr<TestBrowser>> pages;
+  for (const char* address : {"2001:db8:1:2::1", "2001:db8:1:2::2", "2001:db8:1:2:ffff::",
+                              "2001:db8:1:2:1:2:3:4", "2001:db8:1:2::a", "2001:db8:1:2::b"})
+    pages.push_back(std::make_unique<TestBrowser>(app, address));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(live(*pages[i]), i >= 3) << i;
+  EXPECT_TRUE(live(other));
+  EXPECT_TRUE(live(mapped));
+  TestBrowser v4(app, "10.200.4.1");  // the mapped address's own share
+  TestBrowser v4again(app, "10.200.4.1");
+  TestBrowser v4third(app, "10.200.4.1");
+  EXPECT_FALSE(live(mapped));
+  EXPECT_EQ(app.Sessions().Count(), 7u);
+}
+
+// The places of create handlers (which may block a thread) are shared by
+// address: an address that holds an even share of them gets no more while
+// other addresses hold some, though places are left.
+TEST(Sessions, ThePlacesOfCreateHandlersAreSharedByAddress) {
+  WebSettings settings = TestSettings();
+  settings.maxSessionsCreating = 4;
+  WebApplication app(settings, TestRegistrations());
+  TestKnobs::holdCreate = true;
+  const int created = TestKnobs::created;
+  const auto page = [&app](std::string address) {
+    return std::async(std::launch::async,
+                      [&app, address] { return app.Handle(PageFrom(address)).status; });
+  };
+  std::vector<std::future<int>> held;
+  held.push_back(page("10.200.5.1"));
+  held.push_back(page("10.200.5.1"));
+  ASSERT_TRUE(Eventually([&] { return TestKnobs::created == created + 2; }));
+  held.push_back(page("10.200.5.2"));
+  ASSERT_TRUE(Eventually([&] { return TestKnobs::created == created + 3; }));
+  auto third = page("10.200.5.1");  // it holds 2 of 4 with another address creating
+  const bool answered = third.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  held.push_back(page("10.200.5.3"));
+  const bool placed = Eventually([&] { return TestKnobs::created == created + 4; });
+  auto beyond = page("10.200.5.4");  // every place is taken
+  const bool full = beyond.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  TestKnobs::holdCreate = false;
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(third.get(), 503);
+  EXPECT_TRUE(placed);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(beyond.get(), 503);
+  for (auto& status : held) EXPECT_EQ(status.get(), 200);
+  EXPECT_EQ(app.Handle(PageFrom("10.200.5.1")).status, 200);
+}
+
 }  // namespace

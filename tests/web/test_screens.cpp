@@ -6,7 +6,7 @@
 TTestMainModule::TTestMainModule() {
   OnCreate = [this] {
     ++TestKnobs::created;
-    std::this_thread::sleep_for(std::chrono::milliseconds(TestKnobs::createWaitMs.load()));
+    UniSession().DelayFirstPage(std::chrono::milliseconds(TestKnobs::createWaitMs.load()));
     while (TestKnobs::holdCreate) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (TestKnobs::databasePath.empty()) return;
     Conexao = std::make_unique<TFDConnection>();

@@ -12,8 +12,8 @@
 
 // Knobs the tests turn before sessions start.
 struct TestKnobs {
-  static inline std::atomic<int> createWaitMs{0};  // the module's create handler waits this long
-  static inline std::atomic<bool> holdCreate{false};  // ... and further, until this is cleared
+  static inline std::atomic<int> createWaitMs{0};  // the module's first page waits this long
+  static inline std::atomic<bool> holdCreate{false};  // its create handler waits until cleared
   static inline std::atomic<int> extensionMs{0};   // what the timeout handler asks for
   static inline std::atomic<int> created{0};       // create handlers run
   static inline std::atomic<int> timeouts{0};      // timeout handlers run
