@@ -14,3 +14,8 @@ long GetEnvironmentNumber(const char* name, long defaultValue) {
   const long number = std::strtol(value, &end, 10);
   return *end ? defaultValue : number;
 }
+
+int GetEnvironmentLimit(const char* name, int defaultValue) {
+  const long value = GetEnvironmentNumber(name, defaultValue);
+  return value >= 0 && value <= 1'000'000'000 ? static_cast<int>(value) : defaultValue;
+}

@@ -1,5 +1,7 @@
 #include "platform/rtl/upper_case.h"
 
+#include <cctype>
+
 std::string UpperCase(std::string_view utf8) {
   std::string out(utf8);
   for (size_t i = 0; i < out.size(); ++i) {
@@ -14,4 +16,13 @@ std::string UpperCase(std::string_view utf8) {
     }
   }
   return out;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/rtl/upper_case.h"
 #include "platform/web/http_message.h"
 
 namespace {

@@ -16,11 +16,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-int Setting(const char* name, int fallback) {
-  const long value = GetEnvironmentNumber(name, fallback);
-  return value >= 0 && value <= 1'000'000'000 ? static_cast<int>(value) : fallback;
-}
-
 // Keys stay short whatever a stranger sends: a code longer than its column
 // is never found anyway, and an address is at most an IPv6 text.
 std::string_view Kept(std::string_view text) { return text.substr(0, 64); }
@@ -55,12 +50,12 @@ std::string Printable(std::string_view text, std::size_t length) {
 }  // namespace
 
 void FailedSignInsSettings::OverrideFromEnvironment() {
-  freeFailures = Setting("TRAMONDA_SIGN_IN_FREE_FAILURES", freeFailures);
-  waitMs = Setting("TRAMONDA_SIGN_IN_WAIT_MS", waitMs);
-  maxWaitMs = Setting("TRAMONDA_SIGN_IN_MAX_WAIT_MS", maxWaitMs);
-  forgetMs = Setting("TRAMONDA_SIGN_IN_FORGET_MS", forgetMs);
-  maxRecords = std::max(2, Setting("TRAMONDA_SIGN_IN_RECORDS", maxRecords));
-  turnMs = Setting("TRAMONDA_SIGN_IN_TURN_MS", turnMs);
+  freeFailures = GetEnvironmentLimit("TRAMONDA_SIGN_IN_FREE_FAILURES", freeFailures);
+  waitMs = GetEnvironmentLimit("TRAMONDA_SIGN_IN_WAIT_MS", waitMs);
+  maxWaitMs = GetEnvironmentLimit("TRAMONDA_SIGN_IN_MAX_WAIT_MS", maxWaitMs);
+  forgetMs = GetEnvironmentLimit("TRAMONDA_SIGN_IN_FORGET_MS", forgetMs);
+  maxRecords = std::max(2, GetEnvironmentLimit("TRAMONDA_SIGN_IN_RECORDS", maxRecords));
+  turnMs = GetEnvironmentLimit("TRAMONDA_SIGN_IN_TURN_MS", turnMs);
   deviceSecret = GetEnvironmentVariable("TRAMONDA_SIGN_IN_DEVICE_SECRET", deviceSecret);
 }
 

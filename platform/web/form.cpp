@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "platform/web/http_message.h"
+#include "platform/rtl/upper_case.h"
 
 TUnimForm::TUnimForm(TUniSession& session) : session_(session) {}
 

@@ -2,14 +2,7 @@
 
 #include <cctype>
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+#include "platform/rtl/upper_case.h"
 
 namespace {
 std::string_view FindHeader(const std::vector<std::pair<std::string, std::string>>& headers,

@@ -51,6 +51,5 @@ struct HttpLine {
   int waiting = 0;
 };
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // The value of one cookie of a Cookie header's text, "" when absent.
 std::string CookieOf(std::string_view cookieHeader, std::string_view name);

@@ -32,6 +32,7 @@
 
 #include "platform/rtl/open_files.h"
 #include "platform/rtl/thread_priority.h"
+#include "platform/rtl/upper_case.h"
 #include "platform/web/address_share.h"
 #include "platform/web/compressor.h"
 #include "platform/web/connection_places.h"
@@ -67,7 +68,7 @@ std::string AddressText(const net::ip::address_v6& address) {
 }
 
 // The connection cap that the open-files limit (raised first) allows.
-int ConnectionCap(const WebSettings& settings) {
+int ConnectionCap(const HttpSettings& settings) {
   const long openFiles = RaiseOpenFilesLimit();
   const long allowed = openFiles - std::min(kFilesBeside, openFiles / 2);
   if (allowed >= settings.maxConnections) return settings.maxConnections;
@@ -150,7 +151,7 @@ void RunLane(net::io_context& lane) {
 
 class HttpServer::Door {
  public:
-  Door(const WebSettings& settings, Handler handler, Liner liner);
+  Door(const HttpSettings& settings, Handler handler, Liner liner);
   ~Door() { Stop(); }
   int Port() const { return port_; }
   int MaxConnections() const { return maxConnections_; }
@@ -190,7 +191,7 @@ class HttpServer::Door {
   void RunInLine(std::string line, Job job);
   void NextInLine(const std::string& line);
 
-  const WebSettings settings_;
+  const HttpSettings settings_;
   const Handler handler_;
   const Liner liner_;
   const int maxConnections_;
@@ -473,7 +474,7 @@ class HttpServer::Door::Connection : public std::enable_shared_from_this<Connect
   Clock::time_point due_;  // the request under way has arrived whole by then
 };
 
-HttpServer::Door::Door(const WebSettings& settings, Handler handler, Liner liner)
+HttpServer::Door::Door(const HttpSettings& settings, Handler handler, Liner liner)
     : settings_(settings),
       handler_(std::move(handler)),
       liner_(std::move(liner)),
@@ -708,7 +709,7 @@ void HttpServer::Door::NextInLine(const std::string& line) {
   RunInLine(line, std::move(next));
 }
 
-HttpServer::HttpServer(const WebSettings& settings, Handler handler, Liner liner)
+HttpServer::HttpServer(const HttpSettings& settings, Handler handler, Liner liner)
     : door_(std::make_unique<Door>(settings, std::move(handler), std::move(liner))) {}
 
 HttpServer::~HttpServer() = default;

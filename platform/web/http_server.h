@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "platform/web/http_message.h"
-#include "platform/web/web_settings.h"
+#include "platform/web/http_settings.h"
 
 class HttpServer {
  public:
@@ -28,7 +28,7 @@ class HttpServer {
   // first raising the process's open-files limit, and lowering the connection
   // cap to what that limit allows (said on standard error). Throws
   // std::runtime_error when the port cannot be opened.
-  HttpServer(const WebSettings& settings, Handler handler, Liner liner = {});
+  HttpServer(const HttpSettings& settings, Handler handler, Liner liner = {});
   ~HttpServer();  // Stop()
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

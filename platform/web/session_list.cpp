@@ -12,7 +12,7 @@
 
 using std::chrono::milliseconds;
 
-SessionList::SessionList(const WebSettings& settings, Starter starter)
+SessionList::SessionList(const SessionSettings& settings, Starter starter)
     : settings_(settings), starter_(std::move(starter)) {}
 
 SessionList::~SessionList() {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/web/web_settings.h"
+#include "platform/web/session_settings.h"
 
 class TUniSession;
 
@@ -23,7 +23,7 @@ class SessionList {
   // session's lock held and the session bound to the thread.
   using Starter = std::function<void(TUniSession&)>;
 
-  SessionList(const WebSettings& settings, Starter starter);
+  SessionList(const SessionSettings& settings, Starter starter);
   ~SessionList();  // StopManager(), EndAll()
 
   // The live session with that id, or nullptr.
@@ -80,7 +80,7 @@ class SessionList {
   // Ends the first of these that serves no request and never signed in; false for none.
   bool EndFirstGivingWay(const std::vector<std::shared_ptr<TUniSession>>& line);
 
-  const WebSettings settings_;
+  const SessionSettings settings_;
   const Starter starter_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<TUniSession>, std::less<>> sessions_;
