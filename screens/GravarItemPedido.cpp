@@ -1,7 +1,7 @@
 #include "screens/GravarItemPedido.h"
 
 #include "platform/rtl/datetime.h"
-#include "platform/web/dialogs.h"
+#include "platform/web/toolkit/dialogs.h"
 #include "session/MainModule.h"
 
 GravarItemPedido::GravarItemPedido(TUniMainModule& dm) : dm_(dm), transaction_(dm.Conexao) {}

@@ -1,6 +1,6 @@
 #include "screens/Mainm.h"
 
-#include "platform/web/registry.h"
+#include "platform/web/app/registry.h"
 #include "screens/unAbrirMesa.h"
 #include "screens/unClientes.h"
 #include "screens/unMesasAbertas.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The main menu: the hub of the waiter screens, shown over the sign-in screen.
-#include "platform/web/form.h"
+#include "platform/web/toolkit/form.h"
 
 class TMainmForm : public TUnimForm {
  public:

@@ -5,7 +5,7 @@
 // the number display edtMesa and the row "Confirmar" and a closing button. A
 // digit appends to the display's caption and "C" empties it; no key removes one
 // digit and there is no length limit. The screen binds the row's handlers.
-#include "platform/web/form.h"
+#include "platform/web/toolkit/form.h"
 
 class NumberKeypad : public TUnimForm {
  public:

@@ -3,7 +3,7 @@
 // "Selecionar" makes the current row the chosen client, "Cadastrar Novo"
 // starts a new client on the registration screen, "Fechar" clears the
 // chosen client. The list stays empty until the waiter types.
-#include "platform/web/form.h"
+#include "platform/web/toolkit/form.h"
 
 class TfrmClientes : public TUnimForm {
  public:

@@ -2,7 +2,7 @@
 // The client registration, over the client search: four entries bound to the
 // new row of qryClientes. "Salvar" writes it and lists it on the search
 // screen, "Cancelar" drops it, "Fechar" only closes (the row stays pending).
-#include "platform/web/form.h"
+#include "platform/web/toolkit/form.h"
 
 class TfrmClientesCadastrar : public TUnimForm {
  public:

@@ -6,7 +6,7 @@
 // order for the table; "Fechar" goes back to the main menu.
 #include <string>
 
-#include "platform/web/form.h"
+#include "platform/web/toolkit/form.h"
 
 class TfrmExtrato : public TUnimForm {
  public:

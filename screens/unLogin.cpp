@@ -4,8 +4,8 @@
 
 #include "platform/rtl/characters.h"
 #include "platform/rtl/codepage.h"
-#include "platform/web/failed_sign_ins.h"
-#include "platform/web/registry.h"
+#include "platform/web/app/registry.h"
+#include "platform/web/sessions/failed_sign_ins.h"
 #include "screens/Mainm.h"
 #include "session/MainModule.h"
 #include "session/declared_fields.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The sign-in screen: the first screen of every session, never closed; the
 // main menu is shown over it.
-#include "platform/web/form.h"
+#include "platform/web/toolkit/form.h"
 
 class TUnimLoginForm1 : public TUnimLoginForm {
  public:

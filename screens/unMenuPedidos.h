@@ -3,7 +3,7 @@
 // to waiters that has an active product (at most 13, by description), filled
 // at every showing; a group opens the products screen on its products, "Todos
 // Produtos" on all of them, "Finalizar Pedido" the order review.
-#include "platform/web/form.h"
+#include "platform/web/toolkit/form.h"
 
 class TfrmMenuPedidos : public TUnimForm {
  public:

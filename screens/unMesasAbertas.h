@@ -2,7 +2,7 @@
 // The open tables: every head row with its number, running total and client,
 // read afresh at each showing. A tap makes the table the current one and its
 // client the chosen one, and shows its statement over the list.
-#include "platform/web/form.h"
+#include "platform/web/toolkit/form.h"
 
 class TfrmMesasAbertas : public TUnimForm {
  public:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/data/query.h"
-#include "platform/web/form.h"
+#include "platform/web/toolkit/form.h"
 
 class TfrmFecharPedido : public TUnimForm {
  public:

@@ -3,7 +3,7 @@
 // (or search for one), set the quantity and up to three observations, and
 // "Confirmar" adds it as an unsent item of the current table. Stays open for
 // the next item; "Fechar" goes back to the group menu.
-#include "platform/web/form.h"
+#include "platform/web/toolkit/form.h"
 
 class TfrmProdutos : public TUnimForm {
  public:

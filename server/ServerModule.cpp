@@ -1,6 +1,6 @@
 #include "server/ServerModule.h"
 
-#include "platform/web/registry.h"
+#include "platform/web/app/registry.h"
 
 namespace {
 

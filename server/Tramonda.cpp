@@ -1,6 +1,6 @@
 // The program: the units have registered their classes; start the server
 // module and serve until the operator stops the process.
-#include "platform/web/application.h"
+#include "platform/web/app/application.h"
 
 int main() {
   ReportMemoryLeaksOnShutdown = true;

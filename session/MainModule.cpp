@@ -3,10 +3,10 @@
 #include <chrono>
 
 #include "platform/rtl/environment.h"
-#include "platform/web/registry.h"
-#include "platform/web/session.h"
-#include "platform/web/session_lock.h"
 #include "platform/rtl/ini_file.h"
+#include "platform/web/app/registry.h"
+#include "platform/web/sessions/session.h"
+#include "platform/web/sessions/session_lock.h"
 #include "session/declared_fields.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
-#include "platform/web/main_module.h"
+#include "platform/web/sessions/main_module.h"
 #include "session/declared_fields.h"
 
 class TUniMainModule : public TUniGUIMainModule {

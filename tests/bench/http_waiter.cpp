@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/web/web_application.h"
+#include "platform/web/app/web_application.h"
 
 using nlohmann::json;
 

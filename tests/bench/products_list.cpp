@@ -16,10 +16,10 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
-#include "platform/web/registry.h"
-#include "platform/web/web_application.h"
-#include "tests/support/browser/test_browser.h"
+#include "platform/web/app/registry.h"
+#include "platform/web/app/web_application.h"
 #include "tests/bench/working_folder.h"
+#include "tests/support/browser/test_browser.h"
 #include "tests/support/database/test_database.h"
 
 namespace {

@@ -25,9 +25,9 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
-#include "platform/web/http_server.h"
-#include "platform/web/registry.h"
-#include "platform/web/web_application.h"
+#include "platform/web/app/registry.h"
+#include "platform/web/app/web_application.h"
+#include "platform/web/http/http_server.h"
 #include "tests/bench/memory.h"
 #include "tests/bench/working_folder.h"
 #include "tests/support/database/test_database.h"

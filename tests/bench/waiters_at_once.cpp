@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/web/http_server.h"
-#include "platform/web/registry.h"
-#include "platform/web/web_application.h"
+#include "platform/web/app/registry.h"
+#include "platform/web/app/web_application.h"
+#include "platform/web/http/http_server.h"
 #include "tests/bench/http_waiter.h"
 #include "tests/bench/working_folder.h"
 #include "tests/support/database/test_database.h"

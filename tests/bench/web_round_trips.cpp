@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/web/http_server.h"
-#include "platform/web/web_application.h"
+#include "platform/web/app/web_application.h"
+#include "platform/web/http/http_server.h"
 #include "tests/web/http_client.h"
 #include "tests/web/test_screens.h"
 

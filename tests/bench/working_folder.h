@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/web/web_settings.h"
+#include "platform/web/app/web_settings.h"
 
 class WorkingFolder {
  public:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/web/http_server.h"
+#include "platform/web/http/http_server.h"
 #include "tests/screens/pedido_test.h"
 #include "tests/web/http_client.h"
 

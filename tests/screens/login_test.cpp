@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/web/trusted_devices.h"
+#include "platform/web/sessions/trusted_devices.h"
 #include "screens/Mainm.h"
 #include "tests/data/silent_listener.h"
 #include "tests/screens/screen_test.h"

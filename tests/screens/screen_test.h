@@ -12,13 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/web/registry.h"
-#include "platform/web/session.h"
-#include "platform/web/session_lock.h"
-#include "platform/web/web_application.h"
+#include "platform/web/app/registry.h"
+#include "platform/web/app/web_application.h"
+#include "platform/web/sessions/session.h"
+#include "platform/web/sessions/session_lock.h"
+#include "session/MainModule.h"
 #include "tests/support/browser/test_browser.h"
 #include "tests/support/database/test_database.h"
-#include "session/MainModule.h"
 
 class ScreenTest : public ::testing::Test {
  protected:

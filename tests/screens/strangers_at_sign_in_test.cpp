@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/data/attachment_pool.h"
-#include "platform/web/error_text.h"
-#include "platform/web/trusted_devices.h"
+#include "platform/web/app/error_text.h"
+#include "platform/web/sessions/trusted_devices.h"
 #include "tests/screens/screen_test.h"
 
 namespace {

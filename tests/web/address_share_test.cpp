@@ -1,6 +1,6 @@
 // Per-address rules count an IPv6 client by its /64: a guest's machine may
 // take any address of it.
-#include "platform/web/address_share.h"
+#include "platform/web/http/address_share.h"
 
 #include <gtest/gtest.h>
 

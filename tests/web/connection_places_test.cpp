@@ -3,14 +3,14 @@
 // waits: first one that has sent nothing past the silent bound, then the
 // longest waiting of the share holding the most; shares holding about as many
 // as the newcomer's never give way to it.
-#include "platform/web/connection_places.h"
+#include "platform/web/http/connection_places.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-#include "platform/web/address_share.h"
+#include "platform/web/http/address_share.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The digests against the standard's own test vectors.
-#include "platform/web/digest.h"
+#include "platform/web/sessions/digest.h"
 
 #include <gtest/gtest.h>
 

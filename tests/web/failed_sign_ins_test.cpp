@@ -1,6 +1,6 @@
 // The record of failed sign-ins on a clock of the test's own: how many
 // passwords a stranger gets checked, and what a waiter's typos cost.
-#include "platform/web/failed_sign_ins.h"
+#include "platform/web/sessions/failed_sign_ins.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "platform/rtl/open_files.h"
-#include "platform/web/compressor.h"
-#include "platform/web/http_server.h"
-#include "platform/web/session_lock.h"
-#include "platform/web/static_files.h"
-#include "platform/web/web_application.h"
+#include "platform/web/app/web_application.h"
+#include "platform/web/http/compressor.h"
+#include "platform/web/http/http_server.h"
+#include "platform/web/http/static_files.h"
+#include "platform/web/sessions/session_lock.h"
 #include "tests/web/http_client.h"
 #include "tests/web/test_screens.h"
 

@@ -1,6 +1,6 @@
 // The log: nothing a client sends reaches it unprintable, and refusals of one
 // kind from one address are summed to about one line a second.
-#include "platform/web/request_log.h"
+#include "platform/web/http/request_log.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/web/box_queue.h"
-#include "platform/web/error_text.h"
-#include "platform/web/web_application.h"
+#include "platform/web/app/error_text.h"
+#include "platform/web/app/web_application.h"
+#include "platform/web/sessions/box_queue.h"
 #include "tests/support/browser/test_browser.h"
 #include "tests/web/test_screens.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/data/query.h"
-#include "platform/web/http_server.h"
-#include "platform/web/session.h"
-#include "platform/web/session_lock.h"
-#include "platform/web/web_application.h"
+#include "platform/web/app/web_application.h"
+#include "platform/web/http/http_server.h"
+#include "platform/web/sessions/session.h"
+#include "platform/web/sessions/session_lock.h"
 #include "tests/data/scratch_database.h"
 #include "tests/support/browser/test_browser.h"
 #include "tests/web/http_client.h"

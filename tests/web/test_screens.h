@@ -6,9 +6,9 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/query.h"
-#include "platform/web/form.h"
-#include "platform/web/registry.h"
-#include "platform/web/web_settings.h"
+#include "platform/web/app/registry.h"
+#include "platform/web/app/web_settings.h"
+#include "platform/web/toolkit/form.h"
 
 // Knobs the tests turn before sessions start.
 struct TestKnobs {

@@ -3,8 +3,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "platform/web/http_server.h"
-#include "platform/web/web_application.h"
+#include "platform/web/app/web_application.h"
+#include "platform/web/http/http_server.h"
 #include "tests/web/test_screens.h"
 
 int main() {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/rtl/upper_case.h"
-#include "platform/web/web_application.h"
+#include "platform/web/app/web_application.h"
 
 namespace {
 

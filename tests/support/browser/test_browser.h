@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/web/http_message.h"
+#include "platform/web/http/http_message.h"
 
 class WebApplication;
 

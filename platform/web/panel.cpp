@@ -1,9 +1,0 @@
-#include "platform/web/panel.h"
-
-#include <nlohmann/json.hpp>
-
-void TUnimPanel::Render(nlohmann::json& out) {
-  TUnimControl::Render(out);
-  out["columns"] = columns_;
-  out["horizontal"] = horizontal_;
-}

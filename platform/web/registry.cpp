@@ -1,6 +1,0 @@
-#include "platform/web/registry.h"
-
-TRegistrations& RegisteredClasses() {
-  static TRegistrations registrations;  // made on first use: safe during static initialisation
-  return registrations;
-}
