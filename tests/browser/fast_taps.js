@@ -20,7 +20,7 @@ const kDeliberateMs = 500;
 const count = (database, table, mesa) =>
   Number(/COUNT\s+(\d+)/.exec(query(database, `select count(*) from ${table} where mesa = '${mesa}';`))[1]);
 
-run('fast_taps', async ({page, database, tap, message, keypad, signIn, openTable, startOrder, chooseProduct}) => {
+run('fast_taps', async ({page, database, tap, message, keypad, home, signIn, openTable, startOrder, chooseProduct}) => {
   const {taps, tapAt, middle} = finger(page);
   const box = page.locator('.tm-box-text');
   const top = page.locator('section.tm-form:not([hidden])');
@@ -51,24 +51,6 @@ run('fast_taps', async ({page, database, tap, message, keypad, signIn, openTable
     const now = await top.getAttribute('data-name');
     return now === name || `the top screen is ${now}`;
   });
-
-  // Back to the main menu, whatever is shown.
-  const home = async () => {
-    for (let step = 0; step < 10; ++step) {
-      await idle();
-      if (await box.count()) {
-        await page.locator('.tm-box-button').last().click();
-        await box.waitFor({state: 'detached'});
-        continue;
-      }
-      const name = await top.getAttribute('data-name');
-      if (name === 'MainmForm') return;
-      if (name === 'frmProdutos') await tap('frmProdutos', 'Fechar');
-      else await top.locator('.tm-close').click();
-      await shown(name).waitFor({state: 'detached'});
-    }
-    throw new Error('the main menu did not come back');
-  };
 
   const addItems = async (mesa, names) => {
     await startOrder(mesa);

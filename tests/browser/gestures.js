@@ -17,7 +17,7 @@ const kDeliberateMs = 500;
 const count = (database, table, mesa) =>
   Number(/COUNT\s+(\d+)/.exec(query(database, `select count(*) from ${table} where mesa = '${mesa}';`))[1]);
 
-run('gestures', async ({page, database, screen, tap, message, keypad, signIn, openTable, startOrder, chooseProduct}) => {
+run('gestures', async ({page, database, screen, tap, message, keypad, home, signIn, openTable, startOrder, chooseProduct}) => {
   const box = page.locator('.tm-box-text');
   const top = page.locator('section.tm-form:not([hidden])');
   const button = (name, caption) => screen(name).getByRole('button', {name: caption, exact: true});
@@ -46,24 +46,6 @@ run('gestures', async ({page, database, screen, tap, message, keypad, signIn, op
       if (wait > 0) await page.waitForTimeout(wait);
       await page.touchscreen.tap(points[i].x, points[i].y);
     }
-  };
-
-  // Back to the main menu, whatever is shown.
-  const home = async () => {
-    for (let step = 0; step < 10; ++step) {
-      await idle();
-      if (await box.count()) {
-        await page.locator('.tm-box-button').last().click();
-        await box.waitFor({state: 'detached'});
-        continue;
-      }
-      const name = await top.getAttribute('data-name');
-      if (name === 'MainmForm') return;
-      if (name === 'frmProdutos') await tap('frmProdutos', 'Fechar');
-      else await top.locator('.tm-close').click();
-      await page.locator(`section.tm-form[data-name="${name}"]:not([hidden])`).waitFor({state: 'detached'});
-    }
-    throw new Error('the main menu did not come back');
   };
 
   const produtos = screen('frmProdutos');

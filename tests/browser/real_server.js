@@ -99,6 +99,24 @@ function waiter(page) {
       await produtos.locator('.tm-row', {hasText: name}).click();
       await produtos.locator('[data-name="edtProduto"]', {hasText: name}).waitFor();
     },
+    // Back to the main menu, whatever is shown: boxes answered, screens closed.
+    async home() {
+      const top = page.locator('section.tm-form:not([hidden])');
+      for (let step = 0; step < 10; ++step) {
+        await page.waitForFunction(() => !document.querySelector('.tm-taken'));
+        if (await box.count()) {
+          await page.locator('.tm-box-button').last().click();
+          await box.waitFor({state: 'detached'});
+          continue;
+        }
+        const name = await top.getAttribute('data-name');
+        if (name === 'MainmForm') return;
+        if (name === 'frmProdutos') await tap('frmProdutos', 'Fechar');
+        else await top.locator('.tm-close').click();
+        await page.locator(`section.tm-form[data-name="${name}"]:not([hidden])`).waitFor({state: 'detached'});
+      }
+      throw new Error('the main menu did not come back');
+    },
     async signIn(code, store, password) {
       await page.locator('[data-name="edtUsuario"]').fill(code);
       await page.locator('[data-name="edtLoja"]').fill(store);
