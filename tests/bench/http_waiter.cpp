@@ -72,11 +72,11 @@ std::vector<std::pair<std::string, std::string>> HttpWaiter::Headers() const {
   return headers;
 }
 
+// The session's cookie; a sign-in also gives the phone its waiter's.
 void HttpWaiter::Cookie(const ClientResponse& r) {
-  const std::string c = r.Header("set-cookie");
-  if (c.empty()) return;
-  const size_t eq = c.find('=');
-  cookie_ = sid_ = c.substr(eq + 1, c.find(';') - eq - 1);
+  const std::string name = std::string(kSessionCookie) + "=";
+  for (const std::string& c : r.setCookies)
+    if (c.starts_with(name)) cookie_ = sid_ = c.substr(name.size(), c.find(';') - name.size());
 }
 
 void HttpWaiter::AddForm(const json& form) {

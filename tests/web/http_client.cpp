@@ -109,6 +109,7 @@ ClientResponse HttpClient::Read() {
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       std::string value = field.substr(colon + 1);
       while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+      if (name == "set-cookie") r.setCookies.push_back(value);
       r.headers[name] = value;
     }
     line = next;

@@ -8,7 +8,8 @@
 
 struct ClientResponse {
   int status = 0;                              // 0: the connection closed without an answer
-  std::map<std::string, std::string> headers;  // names in lower case
+  std::map<std::string, std::string> headers;  // names in lower case; a repeated one: its last
+  std::vector<std::string> setCookies;         // every Set-Cookie, in order
   std::string body;
   std::string Header(const std::string& lowerName) const {
     auto it = headers.find(lowerName);
