@@ -177,6 +177,7 @@ int main() {
   const WorkingFolder folder("main-road-bench", db.Path());
   {
     WebSettings settings = BenchSettings();
+    PhonesBehindOneAddress(settings);
     WebApplication app(settings, RegisteredClasses());
     HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
 

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
   TestDatabase db(TestDatabase::kDemo);
   const WorkingFolder folder("scale-bench", db.Path());
   WebSettings settings = BenchSettings();
+  PhonesBehindOneAddress(settings);
   settings.maxSessions = sessions + phones + 300;
   settings.maxSignInSessionsPerAddress = 0;  // every phone comes from the loopback address
   settings.maxConnections = std::max(settings.maxConnections, phones * 2 + 100);

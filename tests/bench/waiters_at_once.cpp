@@ -52,6 +52,7 @@ int main() {
   TestDatabase db(TestDatabase::kDemo);
   const WorkingFolder folder("waiters-at-once-bench", db.Path());
   WebSettings settings = BenchSettings();
+  PhonesBehindOneAddress(settings);
   settings.maxConnectionsPerAddress = settings.maxConnections;  // every phone is on loopback here
   WebApplication app(settings, RegisteredClasses());
   HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });

@@ -38,3 +38,11 @@ inline WebSettings BenchSettings() {
   settings.logRequests = false;
   return settings;
 }
+
+// The bench's phones all reach the server from one loopback address, as
+// phones behind one proxy do: the per-address caps, set for strangers, would
+// take them for one crowded client.
+inline void PhonesBehindOneAddress(WebSettings& settings) {
+  settings.maxSignInSessionsPerAddress = 0;
+  settings.maxConnectionsPerAddress = settings.maxConnections;
+}
