@@ -108,6 +108,7 @@ int main() {
   WebSettings settings = TestSettings();
   settings.maxSessions = 10000;
   settings.maxSignInSessionsPerAddress = 0;  // every phone comes from the loopback address
+  settings.maxConnectionsPerAddress = settings.maxConnections;
   WebApplication app(settings, TestRegistrations());
   HttpServer server(settings, [&app](const HttpRequest& r) { return app.Handle(r); });
   const int port = server.Port();
