@@ -3,19 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-namespace {
-
-std::string Hex(const Digest& d) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : d) out += {digits[c >> 4], digits[c & 15]};
-  return out;
-}
-
-}  // namespace
-
 TEST(Digest, MatchesTheStandardVectors) {
   EXPECT_EQ(Hex(Sha256("abc")),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

@@ -8,6 +8,7 @@
 
 #include "platform/web/app/error_text.h"
 #include "platform/web/app/renderer.h"
+#include "platform/web/sessions/digest.h"
 #include "platform/web/toolkit/form.h"
 
 namespace {
@@ -159,7 +160,8 @@ std::string ToText(const nlohmann::json& value) {
 }
 
 EventAnswer HandleEvent(TUniSession& session, std::string_view body) {
-  if (session.IsLastEvent(body)) return {200, session.LastAnswer()};
+  const Digest digest = Sha256(body);
+  if (session.IsLastEvent(digest)) return {200, session.LastAnswer()};
   json event = json::parse(body, nullptr, false);
   const std::optional<int> number =
       event.is_object() ? Integer(event.value("seq", json())) : std::nullopt;
@@ -171,7 +173,7 @@ EventAnswer HandleEvent(TUniSession& session, std::string_view body) {
   // ran, whose answer was lost while another tab went on: the state shows it.
   if (seq <= session.Sequence()) {
     json stale = {{"error", "A tela está desatualizada."}, {"stale", true}};
-    if (session.ServedLately(body, tab)) stale["ran"] = true;
+    if (session.ServedLately(digest, tab)) stale["ran"] = true;
     return {409, ToText(stale)};
   }
   if (seq != session.Sequence() + 1) return Error(409, "Evento fora de ordem.");
@@ -186,6 +188,6 @@ EventAnswer HandleEvent(TUniSession& session, std::string_view body) {
   if (!refused.empty()) answer["refused"] = refused;
   if (session.IdRenewed()) answer["sid"] = session.Id();
   std::string text = ToText(answer);
-  session.Served(seq, body, tab, text, refused.empty());
+  session.Served(seq, digest, tab, text, refused.empty());
   return {200, std::move(text)};
 }

@@ -7,6 +7,7 @@
 #include "platform/web/app/page.h"
 #include "platform/web/app/protective_headers.h"
 #include "platform/web/app/renderer.h"
+#include "platform/web/sessions/digest.h"
 #include "platform/web/sessions/session.h"
 #include "platform/web/sessions/session_id.h"
 #include "platform/web/sessions/session_lock.h"
@@ -194,7 +195,7 @@ HttpResponse WebApplication::ReplayUnderOldId(const HttpRequest& request) {
   if (!session) return Expired();
   TSessionLock lock(*session);
   if (session->Ended() || session->Sequence() != session->IdRenewedAt() ||
-      !session->IsLastEvent(request.body))
+      !session->IsLastEvent(Sha256(request.body)))
     return Expired();
   session->Touch();
   HttpResponse response = HttpResponse::Json(200, session->LastAnswer());

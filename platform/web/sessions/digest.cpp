@@ -24,6 +24,21 @@ Digest HmacSha256(std::string_view key, std::string_view message) {
   return d;
 }
 
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * bytes.size());
+  for (unsigned char b : bytes) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
+std::string Hex(const Digest& digest) {
+  return Hex({reinterpret_cast<const char*>(digest.data()), digest.size()});
+}
+
 bool SameDigest(const Digest& a, const Digest& b) {
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }

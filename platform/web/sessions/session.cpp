@@ -61,27 +61,25 @@ constexpr std::size_t kEventsKept = 8;
 constexpr std::size_t kTabsKept = 16;
 constexpr std::size_t kTabNameBytes = 64;
 
-bool TUniSession::IsLastEvent(std::string_view body) const {
-  return !lastEvents_.empty() && SameDigest(Sha256(body), lastEvents_.back());
+bool TUniSession::IsLastEvent(const Digest& event) const {
+  return !lastEvents_.empty() && SameDigest(event, lastEvents_.back());
 }
 
-bool TUniSession::ServedLately(std::string_view body, std::string_view tab) const {
-  const Digest digest = Sha256(body);
-  auto same = [&](const Digest& served) { return SameDigest(digest, served); };
+bool TUniSession::ServedLately(const Digest& event, std::string_view tab) const {
+  auto same = [&](const Digest& served) { return SameDigest(event, served); };
   if (std::any_of(lastEvents_.begin(), lastEvents_.end(), same)) return true;
   return std::any_of(tabs_.begin(), tabs_.end(),
                      [&](const TabServed& t) { return t.tab == tab && same(t.event); });
 }
 
-void TUniSession::Served(int sequence, std::string_view event, std::string_view tab,
+void TUniSession::Served(int sequence, const Digest& event, std::string_view tab,
                          std::string answer, bool ran) {
   sequence_ = sequence;
-  const Digest digest = Sha256(event);
-  lastEvents_.push_back(digest);
+  lastEvents_.push_back(event);
   if (lastEvents_.size() > kEventsKept) lastEvents_.pop_front();
   if (!tab.empty() && tab.size() <= kTabNameBytes) {
     std::erase_if(tabs_, [&](const TabServed& t) { return t.tab == tab; });
-    tabs_.push_back({std::string(tab), digest});
+    tabs_.push_back({std::string(tab), event});
     if (tabs_.size() > kTabsKept) tabs_.pop_front();
   }
   lastAnswer_ = std::move(answer);

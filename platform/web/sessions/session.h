@@ -102,17 +102,18 @@ class TUniSession {
   // run however many events other tabs sent meanwhile. The last one's number
   // and answer too.
   int Sequence() const { return sequence_; }
+  // Events are known by the digest of their body (Sha256), taken once.
   // Only the served event's own body, sent again after a lost answer, is its
   // resend; another body with its number comes from a page that is behind.
-  bool IsLastEvent(std::string_view body) const;
+  bool IsLastEvent(const Digest& event) const;
   // One of the last few events served, or the last one of its tab, sent again
   // after its answer was lost while another page of the session went on.
-  bool ServedLately(std::string_view body, std::string_view tab = {}) const;
+  bool ServedLately(const Digest& event, std::string_view tab) const;
   const std::string& LastAnswer() const { return lastAnswer_; }
   // ran: a handler ran or a box was answered; only such an event keeps an idle
   // session alive (a refused one does not). tab: the page's name for its tab,
   // empty when it gave none.
-  void Served(int sequence, std::string_view event, std::string_view tab, std::string answer,
+  void Served(int sequence, const Digest& event, std::string_view tab, std::string answer,
               bool ran);
 
   // What the browser already holds (the renderer's bookkeeping).

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/web/sessions/digest.h"
+
 std::string NewSessionId() {
   unsigned char bytes[16];
   size_t got = 0;
@@ -12,13 +14,7 @@ std::string NewSessionId() {
     if (n < 0) throw std::runtime_error("the system's random generator failed");
     got += static_cast<size_t>(n);
   }
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned char b : bytes) {
-    id += hex[b >> 4];
-    id += hex[b & 15];
-  }
-  return id;
+  return Hex({reinterpret_cast<const char*>(bytes), sizeof bytes});
 }
 
 bool LooksLikeSessionId(std::string_view text) {

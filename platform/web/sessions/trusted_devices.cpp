@@ -1,29 +1,15 @@
 #include "platform/web/sessions/trusted_devices.h"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
-#include <stdexcept>
 
 #include "platform/web/sessions/digest.h"
+#include "platform/web/sessions/session_id.h"
 
 namespace {
 
-constexpr std::size_t kNonceBytes = 16;
-constexpr std::size_t kNonceHex = 2 * kNonceBytes;
+constexpr std::size_t kNonceHex = 32;  // 128 random bits, as a session id's
 constexpr std::size_t kTokenHex = kNonceHex + 2 * sizeof(Digest);
 constexpr int kMaxAgeSeconds = 365 * 24 * 3600;
-
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * bytes.size());
-  for (unsigned char b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
-}
 
 std::string_view Bytes(const Digest& d) {
   return {reinterpret_cast<const char*>(d.data()), d.size()};
@@ -37,14 +23,12 @@ std::string DeviceTokens::Mac(std::string_view nonce, std::string_view code,
       HmacSha256("tramonda device trust\n" + secret_, Bytes(Sha256(storedPasswords)));
   std::string message = "device\n";
   message.append(code).append("\n").append(nonce);
-  return Hex(Bytes(HmacSha256(Bytes(key), message)));
+  return Hex(HmacSha256(Bytes(key), message));
 }
 
 std::string DeviceTokens::Issue(std::string_view code, std::string_view storedPasswords) const {
-  unsigned char nonce[kNonceBytes];
-  if (RAND_bytes(nonce, sizeof nonce) != 1) throw std::runtime_error("no random bytes");
-  const std::string hex = Hex({reinterpret_cast<const char*>(nonce), sizeof nonce});
-  return hex + Mac(hex, code, storedPasswords);
+  const std::string nonce = NewSessionId();
+  return nonce + Mac(nonce, code, storedPasswords);
 }
 
 bool DeviceTokens::Holds(std::string_view token, std::string_view code,
