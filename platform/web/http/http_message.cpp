@@ -11,13 +11,13 @@ std::string_view FindHeader(const std::vector<std::pair<std::string, std::string
     if (EqualsIgnoreCase(key, name)) return value;
   return {};
 }
+}  // namespace
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
-}  // namespace
 
 std::string_view HttpRequest::Header(std::string_view name) const {
   return FindHeader(headers, name);

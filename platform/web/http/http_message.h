@@ -51,5 +51,7 @@ struct HttpLine {
   int waiting = 0;
 };
 
+// A header's text without the blanks (spaces, tabs) around it.
+std::string_view Trim(std::string_view s);
 // The value of one cookie of a Cookie header's text, "" when absent.
 std::string CookieOf(std::string_view cookieHeader, std::string_view name);

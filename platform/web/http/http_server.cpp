@@ -87,12 +87,7 @@ bool SoundTransferCoding(const Request& message) {
   if (first == last) return true;
   if (std::next(first) != last) return false;
   const auto value = first->value();
-  std::string_view coding(value.data(), value.size());
-  while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
-    coding.remove_prefix(1);
-  while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
-    coding.remove_suffix(1);
-  return EqualsIgnoreCase(coding, "chunked");
+  return EqualsIgnoreCase(Trim(std::string_view(value.data(), value.size())), "chunked");
 }
 
 bool Compressible(const HttpResponse& r) {
