@@ -1,6 +1,7 @@
 #include "platform/web/sessions/session_list.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "platform/web/sessions/session_lock.h"
 
 using std::chrono::milliseconds;
+
+namespace {
+// Sessions tried first for one to give way; all of them only when none of these could.
+constexpr std::size_t kFirstTried = 16;
+}  // namespace
 
 SessionList::SessionList(const SessionSettings& settings, Starter starter)
     : settings_(settings), starter_(std::move(starter)) {}
@@ -40,6 +46,7 @@ bool SessionList::CreatingPlaceFree(const SignInPlaces* own) const {
 }
 
 bool SessionList::ReservePlace(const std::string& share) {
+  std::size_t most = kFirstTried;
   for (;;) {  // each turn ends a session or returns
     std::vector<std::shared_ptr<TUniSession>> line;
     {
@@ -50,16 +57,22 @@ bool SessionList::ReservePlace(const std::string& share) {
       if (places && settings_.maxSignInSessionsPerAddress > 0 &&
           places->creating + static_cast<int>(places->sessions.size()) >=
               settings_.maxSignInSessionsPerAddress) {
-        line = GivingWay(places);  // its own give way
+        line = GivingWay(places, most);  // its own give way
       } else if (static_cast<int>(sessions_.size()) + creating_ < settings_.maxSessions) {
         ++creating_;
         if (atSignIn_[share].creating++ == 0) ++addressesCreating_;
         return true;
       } else {
-        line = GivingWay(nullptr);
+        line = GivingWay(nullptr, most);
       }
     }
-    if (!EndFirstGivingWay(line)) return false;
+    if (EndFirstGivingWay(line)) {
+      most = kFirstTried;
+    } else if (line.size() < most) {
+      return false;
+    } else {
+      most = std::numeric_limits<std::size_t>::max();  // every one busy: the rest in turn
+    }
   }
 }
 
@@ -79,12 +92,13 @@ void SessionList::LeftSignIn(const TUniSession& session) {
   if (it->second.creating == 0 && it->second.sessions.empty()) atSignIn_.erase(it);
 }
 
-std::vector<std::shared_ptr<TUniSession>> SessionList::GivingWay(const SignInPlaces* only) const {
+std::vector<std::shared_ptr<TUniSession>> SessionList::GivingWay(const SignInPlaces* only,
+                                                                 std::size_t most) const {
   struct Turn {
     bool abandoned;  // idle past the sign-in bound
     std::size_t crowd;
     TUniSession::Clock::time_point lastRequest;  // read once: the sort needs it fixed
-    std::shared_ptr<TUniSession> session;
+    const std::shared_ptr<TUniSession>* session;
   };
   const auto now = TUniSession::Clock::now();
   std::vector<Turn> turns;
@@ -93,20 +107,21 @@ std::vector<std::shared_ptr<TUniSession>> SessionList::GivingWay(const SignInPla
       const auto lastRequest = session->LastRequest();
       turns.push_back(
           {settings_.signInIdleMs > 0 && now - lastRequest > milliseconds(settings_.signInIdleMs),
-           places.sessions.size(), lastRequest, session});
+           places.sessions.size(), lastRequest, &session});
     }
   };
   if (only)
     take(*only);
   else
     for (const auto& [address, places] : atSignIn_) take(places);
-  std::sort(turns.begin(), turns.end(), [](const Turn& a, const Turn& b) {
+  const auto first = turns.begin() + static_cast<std::ptrdiff_t>(std::min(most, turns.size()));
+  std::partial_sort(turns.begin(), first, turns.end(), [](const Turn& a, const Turn& b) {
     // abandoned first, then the most crowded address, then the longest idle
     return std::tie(b.abandoned, b.crowd, a.lastRequest) <
            std::tie(a.abandoned, a.crowd, b.lastRequest);
   });
   std::vector<std::shared_ptr<TUniSession>> line;
-  for (Turn& turn : turns) line.push_back(std::move(turn.session));
+  for (auto turn = turns.begin(); turn != first; ++turn) line.push_back(*turn->session);
   return line;
 }
 

@@ -75,8 +75,11 @@ class SessionList {
   // A session that signed in or ended is no longer at the sign-in; list lock held.
   void LeftSignIn(const TUniSession& session);
   // The sessions that may give way, in turn: those of one address, or of all
-  // (nullptr) at the session cap; list lock held.
-  std::vector<std::shared_ptr<TUniSession>> GivingWay(const SignInPlaces* only) const;
+  // (nullptr) at the session cap; at most `most` of them, the first in turn
+  // (only those are sorted: at the cap this runs for every new page); list
+  // lock held.
+  std::vector<std::shared_ptr<TUniSession>> GivingWay(const SignInPlaces* only,
+                                                      std::size_t most) const;
   // Ends the first of these that serves no request and never signed in; false for none.
   bool EndFirstGivingWay(const std::vector<std::shared_ptr<TUniSession>>& line);
 
